@@ -1,0 +1,18 @@
+# tolbrun_assemble(<out-var> <asm-file>...): assembles PIC sources with gpasm into
+# ${CMAKE_BINARY_DIR}/fixtures/<name>.hex and appends the HEX paths to <out-var>.
+find_program(GPASM gpasm)
+function(tolbrun_assemble out)
+  set(hexes ${${out}})
+  foreach(src ${ARGN})
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(abs ${src} ABSOLUTE)
+    set(hex ${CMAKE_BINARY_DIR}/fixtures/${name}.hex)
+    add_custom_command(OUTPUT ${hex}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fixtures
+      COMMAND ${GPASM} -q -o ${hex} ${abs}
+      DEPENDS ${abs}
+      COMMENT "gpasm ${name}.asm")
+    list(APPEND hexes ${hex})
+  endforeach()
+  set(${out} ${hexes} PARENT_SCOPE)
+endfunction()

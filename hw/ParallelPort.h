@@ -1,0 +1,33 @@
+// The PC parallel port's registers, through shadows of the two writable ones.
+#pragma once
+#include "hw/PortAccess.h"
+
+constexpr int kDataRegister = 0;
+constexpr int kStatusRegister = 1;
+constexpr int kControlRegister = 2;
+
+class ParallelPort {
+public:
+    virtual ~ParallelPort() = default;
+    // The access method used from now on (not owned).
+    void attach(PortAccess* backend);
+    PortAccess* backend() const { return access; }
+    bool open();
+    bool close();
+    int readRegister(int reg);
+    void writeRegister(int reg, int value);
+    void setBit(int reg, int bit);
+    void clearBit(int reg, int bit);
+    int testBit(int reg, int bit);
+
+    int controlShadow = 0;
+    int dataShadow = 0;
+
+private:
+    PortAccess* access = nullptr;
+};
+
+extern ParallelPort parallelPort;
+
+// Busy-waits ms milliseconds (never returns earlier).
+void delayMs(int ms);

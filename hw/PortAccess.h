@@ -1,0 +1,14 @@
+// Byte access to I/O addresses: the one interface every port backend fills in.
+#pragma once
+#include <cstdint>
+
+class PortAccess {
+public:
+    virtual ~PortAccess() = default;
+    // False when access cannot be had; failureDetail() then says why and what to do.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual uint8_t readByte(uint16_t address) = 0;
+    virtual void writeByte(uint16_t address, uint8_t value) = 0;
+    virtual const char* failureDetail() const { return ""; }
+};

@@ -1,0 +1,11 @@
+// Counting mismatches of one write or verify run against maxerr.
+#pragma once
+
+extern int errorCount;
+
+// Starts a run: errorCount = 0.
+void startErrorCount();
+// Counts one mismatch. With bellOnFirst the first of the run prints "\a". When errorCount
+// reaches maxerr it prints the break-off line, powers the board down and returns true: the
+// caller then returns at once.
+bool countMismatch(bool bellOnFirst);

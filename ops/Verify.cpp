@@ -1,0 +1,5 @@
+#include "ops/Operations.h"
+
+// Placeholder until the 14-bit verify lands.
+void verifyChip() {}
+void verifyVddRange() {}

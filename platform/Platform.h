@@ -1,0 +1,34 @@
+// The few operating-system facilities the program needs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Full path of the running executable into buf; false when unknown or too long.
+bool executablePath(char* buf, size_t size);
+// Directory separator of executable paths.
+char pathSeparator();
+// Windows NT family (always false elsewhere).
+bool isWindowsNT();
+// Text of the platform line at start-up, e.g. "System - Linux\n".
+const char* systemLine();
+
+// High-resolution counter: ticks per second (0 when there is none) and the current count.
+int64_t counterFrequency();
+int64_t counterNow();
+// Sleeps about us microseconds (may return a little late, never early).
+void sleepMicroseconds(int64_t us);
+// Calendar time in whole seconds.
+int64_t calendarSeconds();
+
+// Key test for dumps: begin/end watching (a terminal then gives single keys); keyPressed()
+// answers whether a key is waiting and leaves it in the input.
+void beginKeyWatch();
+bool keyPressed();
+void endKeyWatch();
+
+// Calls handler once on Ctrl-C, SIGTERM, SIGHUP (console close on Windows).
+void onInterrupt(void (*handler)());
+
+}  // namespace platform

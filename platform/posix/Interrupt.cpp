@@ -1,0 +1,8 @@
+#include "platform/Platform.h"
+
+namespace platform {
+
+// Placeholder until interrupt handling lands.
+void onInterrupt(void (*)()) {}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+bool executablePath(char* buf, size_t size) {
+    if (size == 0) return false;
+    ssize_t n = readlink("/proc/self/exe", buf, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1) return false;
+    buf[n] = '\0';
+    return true;
+}
+
+char pathSeparator() { return '/'; }
+bool isWindowsNT() { return false; }
+const char* systemLine() { return "System - Linux\n"; }
+
+int64_t counterFrequency() {
+    timespec res{};
+    return clock_getres(CLOCK_MONOTONIC, &res) == 0 ? 1000000000 : 0;
+}
+
+int64_t counterNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void sleepMicroseconds(int64_t us) {
+    if (us <= 0) return;
+    timespec span{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (nanosleep(&span, &span) != 0) {
+    }
+}
+
+int64_t calendarSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+}  // namespace platform
