@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include <ctime>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+bool executablePath(char* buf, size_t size) {
+    if (size == 0) return false;
+    DWORD capacity = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), buf, capacity);
+    // A path that filled the whole buffer was cut (and older systems leave it unterminated).
+    if (n == 0 || n >= capacity) return false;
+    buf[n] = '\0';
+    return true;
+}
+
+char pathSeparator() { return '\\'; }
+
+bool isWindowsNT() {
+    // The record size the call is given is that of the ANSI record without the Ex fields.
+    static_assert(sizeof(OSVERSIONINFOA) == 148);
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = 148;
+    GetVersionExA(&info);
+    return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+const char* systemLine() {
+    return isWindowsNT() ? "System - Win NT/2000\n" : "System - Win 9X/ME\n";
+}
+
+int64_t counterFrequency() {
+    LARGE_INTEGER frequency;
+    return QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
+}
+
+int64_t counterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Sleep() counts in scheduler ticks and may end a tick early or many late, so the deadline
+// is kept on the counter: sleep while more than two milliseconds remain, then yield.
+void sleepMicroseconds(int64_t us) {
+    if (us <= 0) return;
+    const int64_t frequency = counterFrequency();
+    if (frequency <= 0) {
+        Sleep(static_cast<DWORD>(us / 1000 + 1));
+        return;
+    }
+    const int64_t start = counterNow();
+    const int64_t ticks = us / 1000000 * frequency + us % 1000000 * frequency / 1000000 + 1;
+    for (int64_t elapsed = counterNow() - start; elapsed < ticks; elapsed = counterNow() - start) {
+        const int64_t remainingMs = (ticks - elapsed) * 1000 / frequency;
+        Sleep(remainingMs > 2 ? static_cast<DWORD>(remainingMs - 1) : 0);
+    }
+}
+
+int64_t calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace platform
