@@ -1,6 +1,24 @@
 #include "app/Settings.h"
 
-ProgrammerSettings settings = {0, {}, false, 4, 31, {}, {}};
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/SerialProgrammer.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr ProgrammerSettings kInitialSettings = {0, {}, false, 4, 31, {}, {}};
+constexpr int kFirstCounterAddress = 0x2000;  // the configuration area starts here
+constexpr int kLinePiece = kLineLength + 1;   // a read piece and its terminator
+
+// Slots whose count key was refused (below the configuration area); warned about once loaded.
+bool countRefused[kChipSlots];
+
+}  // namespace
+
+ProgrammerSettings settings = kInitialSettings;
 const double VddTable[kVddCount] = {0.0, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5};
 ChipDefinition ChipTable[kChipSlots];
 int chipCount = 0;
@@ -8,8 +26,224 @@ int selectedChip = 0;
 int programLastAddress = 0;
 int eepromLastAddress = 0;
 
-// Placeholder until the configuration reader lands.
-bool loadConfiguration() { return false; }
-void selectChip(int index) { selectedChip = index; }
-void normalizeLine(char*) {}
-void resetConfiguration() {}
+void normalizeLine(char* line) {
+    char* out = line;
+    for (const char* in = line; *in; ++in) {
+        if (*in == ' ') continue;
+        *out++ = (*in >= 'A' && *in <= 'Z') ? static_cast<char>(*in - 'A' + 'a') : *in;
+    }
+    *out = '\0';
+}
+
+void selectChip(int index) {
+    selectedChip = index;
+    programLastAddress = ChipTable[index].program;
+    eepromLastAddress = ChipTable[index].eeprom;
+    printf("%s is select\n", ChipTable[index].name);
+}
+
+void resetConfiguration() {
+    settings = kInitialSettings;
+    memset(ChipTable, 0, sizeof ChipTable);
+    memset(countRefused, 0, sizeof countRefused);
+    chipCount = 0;
+    selectedChip = 0;
+    programLastAddress = 0;
+    eepromLastAddress = 0;
+}
+
+namespace {
+
+// Number scans: leading white space, optional sign (hex: optional 0x), digits. False when
+// no digit is there; the value then stays as it was.
+bool scanNumber(const char* text, int base, int& value) {
+    char* end = nullptr;
+    long long scanned = strtoll(text, &end, base);
+    if (end == text) return false;
+    value = static_cast<int>(scanned);
+    return true;
+}
+
+bool scanDecimal(const char* text, int& value) { return scanNumber(text, 10, value); }
+bool scanHex(const char* text, int& value) { return scanNumber(text, 16, value); }
+
+// The value text of a line: everything after its first '=' (the end of the line without one).
+const char* valueText(const char* line) {
+    const char* eq = strchr(line, '=');
+    return eq ? eq + 1 : line + strlen(line);
+}
+
+bool hasKey(const char* line, const char* key) { return strstr(line, key) != nullptr; }
+
+// A list key: the first value after the '=', then one more value after every ',' of the line.
+void scanList(const char* line, int* values, int count, bool hex) {
+    if (count <= 0) return;
+    int index = 0;
+    hex ? scanHex(valueText(line), values[0]) : scanDecimal(valueText(line), values[0]);
+    for (const char* p = line; *p; ++p) {
+        if (*p != ',') continue;
+        if (++index >= count) return;  // more values than the field holds: ignored
+        hex ? scanHex(p + 1, values[index]) : scanDecimal(p + 1, values[index]);
+    }
+}
+
+// Directory of the executable, separator included.
+char configDir[kPathLength];
+
+bool findConfigDir() {
+    if (!platform::executablePath(configDir, sizeof configDir)) return false;
+    char* lastSeparator = strrchr(configDir, platform::pathSeparator());
+    if (!lastSeparator) return false;
+    lastSeparator[1] = '\0';
+    return true;
+}
+
+// Reads the file beside the executable piece by piece, handing every non-comment piece to
+// handle normalised, with the piece as read beside it. False when the file cannot be opened.
+template <typename Handler>
+bool readConfigFile(const char* fileName, Handler handle) {
+    char path[kPathLength];
+    if (strlen(configDir) + strlen(fileName) >= sizeof path) return false;
+    strcpy(path, configDir);
+    strcat(path, fileName);
+    FILE* file = fopen(path, "rb");
+    if (!file) return false;
+    char raw[kLinePiece];
+    char line[kLinePiece];
+    while (fgets(raw, sizeof raw, file)) {
+        if (raw[0] == ';') continue;
+        strcpy(line, raw);
+        normalizeLine(line);
+        handle(line, raw, file);
+    }
+    fclose(file);
+    return true;
+}
+
+// A path-like value as written (blanks kept): the text after the first '=' of the raw piece,
+// joined with the following pieces up to the line end, surrounding blanks trimmed. False,
+// after a warning, when it does not fit a field.
+bool readTextValue(const char* raw, FILE* file, char* value) {
+    size_t length = 0;
+    bool fits = true;
+    auto append = [&](const char* text) {
+        size_t n = strlen(text);
+        if (length + n >= kPathLength) fits = false;
+        else memcpy(value + length, text, n), length += n;
+    };
+    append(strchr(raw, '=') + 1);
+    char piece[kLinePiece];
+    bool ended = strchr(raw, '\n') != nullptr;
+    while (!ended && fgets(piece, sizeof piece, file)) {
+        append(piece);
+        ended = strchr(piece, '\n') != nullptr;
+    }
+    if (!fits) {
+        printf("Value in fenwax.cfg too long, ignored\n");
+        return false;
+    }
+    while (length > 0 && strchr(" \t\r\n", value[length - 1])) --length;
+    value[length] = '\0';
+    size_t start = strspn(value, " \t");
+    memmove(value, value + start, length - start + 1);
+    return true;
+}
+
+void handleSettingsLine(const char* line, const char* raw, FILE* file) {
+    const char* value = valueText(line);
+    int number = 0;
+    if (hasKey(line, "port=")) scanHex(value, settings.port);
+    if (hasKey(line, "delay=") && scanDecimal(value, number)) serialProgrammer.setDelay(number);
+    if (hasKey(line, "vddvar=")) {
+        scanList(line, settings.vddvar + 1, kVddCount - 1, false);
+        settings.vddvarDefined = true;
+    }
+    if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
+    if (hasKey(line, "dumpsize=") && scanDecimal(value, number)) settings.dumpsize = number - 1;
+    bool access = hasKey(line, "access="), trace = hasKey(line, "trace=");
+    char text[kPathLength];
+    if ((access || trace) && readTextValue(raw, file, text)) {
+        if (access) strcpy(settings.access, text);
+        if (trace) strcpy(settings.trace, text);
+    }
+}
+
+void resetChipTable() {
+    for (int slot = 1; slot < kChipSlots; ++slot) {
+        ChipDefinition& c = ChipTable[slot];
+        strcpy(c.name, "PIC not define!");
+        c.pinout = c.family = c.program = c.eeprom = c.count = 0;
+        for (int& d : c.delay) d = 0;
+        for (int& m : c.mask) m = 0xFF;
+    }
+}
+
+// Current slot of pic.cfg: key lines before the first section, and sections beyond the
+// table, fill slot 0, which is never offered.
+int currentSlot = 0;
+
+void openSection(const char* line) {
+    if (chipCount >= kChipSlots - 1) {
+        currentSlot = 0;
+        return;
+    }
+    currentSlot = ++chipCount;
+    // '[', name, ']' and CR LF: the name lies between the first and the last three characters.
+    int length = static_cast<int>(strlen(line)) - 4;
+    if (length < 0) length = 0;
+    if (length > kNameLength - 1) length = kNameLength - 1;
+    char* name = ChipTable[currentSlot].name;
+    memcpy(name, line + 1, static_cast<size_t>(length));
+    name[length] = '\0';
+}
+
+void handleChipLine(const char* line, const char*, FILE*) {
+    if (line[0] == '[') openSection(line);
+    ChipDefinition& c = ChipTable[currentSlot];
+    const char* value = valueText(line);
+    if (hasKey(line, "family=") && !scanDecimal(value, c.family)) c.family = 0;
+    if (hasKey(line, "pinout=") && !scanDecimal(value, c.pinout)) c.pinout = 0;
+    if (hasKey(line, "delay=")) scanList(line, c.delay, kDelayCount, false);
+    if (hasKey(line, "program=")) scanHex(value, c.program);
+    if (hasKey(line, "eeprom=")) scanHex(value, c.eeprom);
+    if (hasKey(line, "config=")) scanHex(value, c.config);
+    if (hasKey(line, "count=") && scanHex(value, c.count)) {
+        countRefused[currentSlot] = c.count != 0 && c.count < kFirstCounterAddress;
+        if (countRefused[currentSlot]) c.count = 0;
+    }
+    if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, true);
+    if (hasKey(line, "check=")) {
+        int number = 0;
+        c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+    }
+}
+
+void warnRefusedCounters() {
+    for (int slot = 1; slot <= chipCount; ++slot)
+        if (countRefused[slot])
+            printf("%s: count below 0x2000, no cycle counter used\n", ChipTable[slot].name);
+}
+
+}  // namespace
+
+bool loadConfiguration() { return findConfigDir() && loadConfigurationFrom(configDir); }
+
+bool loadConfigurationFrom(const char* directory) {
+    if (strlen(directory) >= sizeof configDir) return false;
+    if (directory != configDir) strcpy(configDir, directory);
+    if (!readConfigFile("fenwax.cfg", handleSettingsLine)) {
+        printf("Can't read config information. File fenwax.cfg not found\n");
+        printf("Run calibrate program\n");
+        return false;
+    }
+    resetChipTable();
+    chipCount = 0;
+    currentSlot = 0;
+    memset(countRefused, 0, sizeof countRefused);
+    if (!readConfigFile("pic.cfg", handleChipLine)) {
+        printf("Can't read config information. File pic.cfg not found\n");
+        return false;
+    }
+    warnRefusedCounters();
+    return true;
+}

@@ -49,6 +49,8 @@ inline ChipDefinition& chip() { return ChipTable[selectedChip]; }
 
 // Reads fenwax.cfg and pic.cfg beside the executable; prints its own messages on failure.
 bool loadConfiguration();
+// The same from another directory (its path ends with the separator).
+bool loadConfigurationFrom(const char* directory);
 void selectChip(int index);
 // Removes every blank and lower-cases A..Z in place.
 void normalizeLine(char* line);
