@@ -1,8 +1,139 @@
+// I and C: ID locations, configuration words and bytes, device ID, calibration values.
+#include <cstdio>
+
+#include "app/Settings.h"
+#include "engine/SerialProgrammer.h"
+#include "hw/ParallelPort.h"
+#include "hw/ProgrammerBoard.h"
 #include "ops/Operations.h"
 
-// Placeholder until the displays land.
-void showIdLocations() {}
-void showConfiguration() {}
-void printBits(int, int) {}
-void printMaskedBits(int, int, int) {}
-int listConfigArea() { return 0; }
+namespace {
+
+// 14-bit serial commands.
+constexpr int kLoadConfiguration = 0;
+constexpr int kReadProgramMemory = 4;
+constexpr int kIncrementAddress = 6;
+// PIC18 table read, post-increment.
+constexpr int kTableRead = 9;
+
+constexpr int kIdBase = 0x200000;
+constexpr int kIdCount = 8;
+constexpr int kConfigBase = 0x300000;
+constexpr int kConfigCount = 14;
+constexpr int kDeviceIdBase = 0x3FFFFE;
+constexpr int kConfigAreaWords = 8;
+constexpr int kErasedWord = 0x3FFF;
+constexpr int kBandgapBits = 0x3000;
+
+// Data line, then clock line low, and the chip powered.
+void startDisplay() {
+    parallelPort.setBit(kControlRegister, 1);
+    parallelPort.setBit(kControlRegister, 0);
+    delayMs(1);
+    programmerBoard.powerUp();
+}
+
+// The low n bits of value, most significant first, in groups of four from the least
+// significant end; digits whose bit is 0 in mask are overwritten by '-'.
+void printBitPattern(int value, int n, int mask) {
+    for (int i = 1; i <= n; ++i) {
+        const int bit = n - i;
+        putchar((value >> bit) & 1 ? '1' : '0');
+        if (!((mask >> bit) & 1)) printf("\b-");
+        if (i > 1 && bit % 4 == 0) putchar('\'');
+    }
+    printf("\b ");
+}
+
+void showPic18Configuration() {
+    printf("Configuration bits:\r\n");
+    serialProgrammer.setTablePointer(kConfigBase);
+    for (int i = 0; i < kConfigCount; ++i) {
+        printf("%06X: ", kConfigBase + i);
+        const int v = serialProgrammer.readData(kTableRead);
+        printf("%02x ", v);
+        printMaskedBits(v, 8, chip().mask[i]);
+        printf("\r\n");
+    }
+    printf("\n");
+    serialProgrammer.setTablePointer(kDeviceIdBase);
+    for (int j = 1; j <= 2; ++j) {
+        printf("DevID%1d: ", j);
+        const int v = serialProgrammer.readData(kTableRead);
+        printf("%02x ", v);
+        printBits(v, 8);
+        printf("\r\n");
+    }
+    printf("\n");
+}
+
+// The configuration area, then the calibration word at the last program address (reached
+// from 0 after a power cycle) and the bandgap bits of the configuration word.
+void showFamily4Configuration() {
+    const int w = listConfigArea();
+    programmerBoard.powerDown();
+    programmerBoard.powerUp();
+    serialProgrammer.setSpace(kProgramSpace);
+    const int osccal = serialProgrammer.advanceAndRead(chip().program);
+    printf("\n\nOSCCAL : %04X", osccal);
+    printf("\nBANDGAP: ");
+    printMaskedBits(w, 14, kBandgapBits);
+    printf("\n");
+}
+
+}  // namespace
+
+void printBits(int value, int n) { printBitPattern(value, n, ~0); }
+
+void printMaskedBits(int value, int n, int mask) { printBitPattern(value, n, mask); }
+
+int listConfigArea() {
+    serialProgrammer.sendCommandWithData(kLoadConfiguration, 0);
+    printf("\n2000: ");
+    int w = 0;
+    for (int i = 0; i < kConfigAreaWords; ++i) {
+        w = serialProgrammer.readData(kReadProgramMemory);
+        if (w == kErasedWord)
+            printf(".... ");
+        else
+            printf("%04X ", w);
+        serialProgrammer.sendCommand(kIncrementAddress);
+    }
+    printf("\n\nConfig word (%04X): ", w);
+    printMaskedBits(w, 14, chip().mask[0]);
+    return w;
+}
+
+void showIdLocations() {
+    startDisplay();
+    printf("ID location:\r\n");
+    serialProgrammer.setTablePointer(kIdBase);
+    for (int i = 0; i < kIdCount; ++i) {
+        const int v = serialProgrammer.readData(kTableRead);
+        printf("%06X: %02x ", kIdBase + i, v);
+        printBits(v, 4);
+        printf("b\r\n");
+    }
+    programmerBoard.powerDown();
+    printf("\n");
+}
+
+void showConfiguration() {
+    startDisplay();
+    switch (chip().family) {
+    case 3:
+        showPic18Configuration();
+        break;
+    case 4:
+        showFamily4Configuration();
+        break;
+    case 1:
+    case 2:
+        listConfigArea();
+        printf("\n");
+        break;
+    default:
+        break;
+    }
+    programmerBoard.powerDown();
+}
