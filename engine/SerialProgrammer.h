@@ -24,6 +24,12 @@ public:
     int delayCount = 2;
     int family = 0;
     int space = 0;
+
+private:
+    // One bit cell out, one read cell in (the received bit), one clock pulse with data unchanged.
+    void sendBit(int bit);
+    int readBit();
+    void pulseClock();
 };
 
 extern SerialProgrammer serialProgrammer;

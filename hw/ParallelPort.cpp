@@ -1,14 +1,65 @@
 #include "hw/ParallelPort.h"
 
+#include "app/Settings.h"
+#include "hw/Shutdown.h"
+
 ParallelPort parallelPort;
 
-// Placeholder until port access lands.
+namespace {
+
+constexpr int kStatusMask = 0xF8;
+constexpr int kControlMask = 0x1F;
+
+uint16_t registerAddress(int reg) { return static_cast<uint16_t>(settings.port + reg); }
+
+}  // namespace
+
 void ParallelPort::attach(PortAccess* backend) { access = backend; }
-bool ParallelPort::open() { return false; }
-bool ParallelPort::close() { return true; }
-int ParallelPort::readRegister(int) { return 0; }
-void ParallelPort::writeRegister(int, int) {}
-void ParallelPort::setBit(int, int) {}
-void ParallelPort::clearBit(int, int) {}
-int ParallelPort::testBit(int, int) { return 0; }
-void delayMs(int) {}
+
+bool ParallelPort::open() {
+    if (!access) return false;
+    BackendCall call;
+    opened = access->open();
+    return opened;
+}
+
+bool ParallelPort::close() {
+    if (!opened) return true;
+    BackendCall call;
+    opened = false;
+    access->close();
+    return true;
+}
+
+int ParallelPort::readRegister(int reg) {
+    if (!access || reg < kDataRegister || reg > kControlRegister) return 0;
+    int value;
+    {
+        BackendCall call;
+        value = access->readByte(registerAddress(reg));
+    }
+    if (reg == kStatusRegister) return value & kStatusMask;
+    if (reg == kControlRegister) return value & kControlMask;
+    return value;
+}
+
+void ParallelPort::writeRegister(int reg, int value) {
+    if (reg == kDataRegister) dataShadow = value;
+    else if (reg == kControlRegister) controlShadow = value;
+    else return;
+    if (!access) return;
+    BackendCall call;
+    access->writeByte(registerAddress(reg), static_cast<uint8_t>(value & 0xFF));
+}
+
+void ParallelPort::setBit(int reg, int bit) {
+    if (reg == kDataRegister) writeRegister(reg, dataShadow | (1 << bit));
+    else if (reg == kControlRegister) writeRegister(reg, controlShadow | (1 << bit));
+}
+
+void ParallelPort::clearBit(int reg, int bit) {
+    if (reg == kDataRegister) writeRegister(reg, dataShadow & ~(1 << bit));
+    else if (reg == kControlRegister) writeRegister(reg, controlShadow & ~(1 << bit));
+}
+
+int ParallelPort::testBit(int reg, int bit) { return (readRegister(reg) >> bit) & 1; }

@@ -14,6 +14,8 @@ public:
     PortAccess* backend() const { return access; }
     bool open();
     bool close();
+    // Between a successful open and the close.
+    bool isOpen() const { return opened; }
     int readRegister(int reg);
     void writeRegister(int reg, int value);
     void setBit(int reg, int bit);
@@ -25,6 +27,7 @@ public:
 
 private:
     PortAccess* access = nullptr;
+    bool opened = false;
 };
 
 extern ParallelPort parallelPort;

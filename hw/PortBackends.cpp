@@ -1,5 +1,117 @@
 #include "hw/PortBackends.h"
 
-// Placeholder until the backends land.
-PortAccess* createPortAccess() { return nullptr; }
-void installInterruptShutdown() {}
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "app/Settings.h"
+#include "app/Startup.h"
+#include "hw/DirectAccess.h"
+#include "hw/LibraryAccess.h"
+#include "hw/PpdevAccess.h"
+#include "hw/TraceAccess.h"
+#include "platform/Platform.h"
+
+namespace {
+
+PpdevAccess ppdevAccess;
+DirectAccess directAccess;
+LibraryAccess libraryAccess;
+TraceAccess traceAccess;
+
+constexpr char kWindowsPortLibrary[] = "WINIO.dll";
+
+// The value without surrounding blanks, in out (false when it does not fit).
+bool trimmed(const char* text, char* out, size_t size) {
+    while (*text == ' ' || *text == '\t') ++text;
+    size_t n = strlen(text);
+    while (n > 0 && strchr(" \t\r\n", text[n - 1])) --n;
+    if (n >= size) return false;
+    memcpy(out, text, n);
+    out[n] = '\0';
+    return true;
+}
+
+bool isAbsolute(const char* path) {
+    if (path[0] == '/' || path[0] == '\\') return true;
+    return platform::pathSeparator() == '\\' && path[0] != '\0' && path[1] == ':';
+}
+
+// path as is when absolute, else joined to the executable's directory.
+bool besideExecutable(const char* path, char* out, size_t size) {
+    if (isAbsolute(path)) return snprintf(out, size, "%s", path) < static_cast<int>(size);
+    char exe[kPathLength * 2];
+    if (!platform::executablePath(exe, sizeof exe)) return false;
+    char* slash = strrchr(exe, platform::pathSeparator());
+    if (platform::pathSeparator() == '\\') {
+        char* other = strrchr(exe, '/');
+        if (other > slash) slash = other;
+    }
+    if (slash) slash[1] = '\0';
+    else exe[0] = '\0';
+    return snprintf(out, size, "%s%s", exe, path) < static_cast<int>(size);
+}
+
+// "name" alone, or "name:argument" (argument may be empty); case-insensitive name.
+const char* argumentOf(const char* value, const char* name) {
+    const size_t n = strlen(name);
+    if (strncasecmp(value, name, n) != 0) return nullptr;
+    if (value[n] == '\0') return value + n;
+    if (value[n] == ':') return value + n + 1;
+    return nullptr;
+}
+
+PortAccess* libraryAt(const char* path) {
+    char file[kPathLength * 2];
+    if (!besideExecutable(path, file, sizeof file) || !libraryAccess.setPath(file)) {
+        printf("Port library path too long: %s\n", path);
+        return nullptr;
+    }
+    return &libraryAccess;
+}
+
+PortAccess* platformDefault() {
+#ifdef _WIN32
+    if (runningOnNT) return libraryAt(kWindowsPortLibrary);
+    return &directAccess;
+#else
+    return &ppdevAccess;
+#endif
+}
+
+PortAccess* chosenAccess() {
+    char value[kPathLength];
+    trimmed(settings.access, value, sizeof value);
+    if (value[0] == '\0') return platformDefault();
+    if (strcasecmp(value, "direct") == 0) return &directAccess;
+    if (const char* device = argumentOf(value, "ppdev")) {
+        if (value[5] == ':' && *device == '\0') {
+            printf("No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n");
+            return nullptr;
+        }
+        ppdevAccess.setDevice(device);
+        return &ppdevAccess;
+    }
+    const char* path = argumentOf(value, "library");
+    if (path && *path) return libraryAt(path);
+    printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct or library:PATH)\n",
+           value);
+    return nullptr;
+}
+
+}  // namespace
+
+PortAccess* createPortAccess() {
+    PortAccess* access = chosenAccess();
+    if (!access) return nullptr;
+    char trace[kPathLength];
+    trimmed(settings.trace, trace, sizeof trace);
+    if (trace[0] == '\0') return access;
+    char file[kPathLength * 2];
+    if (!besideExecutable(trace, file, sizeof file)) {
+        printf("Trace file path too long: %s\n", trace);
+        return nullptr;
+    }
+    traceAccess.wrap(access, file);
+    return &traceAccess;
+}

@@ -1,13 +1,113 @@
 #include "hw/ProgrammerBoard.h"
 
+#include <cstdio>
+
+#include "app/Settings.h"
+#include "hw/ParallelPort.h"
+
 ProgrammerBoard programmerBoard;
 
-// Placeholder until board control lands.
+namespace {
+
+// Data register: power switch lines and the Vdd potentiometer.
+constexpr int kGroupAPinout1 = 0;
+constexpr int kGroupAPinout2 = 1;
+constexpr int kGroupBPinout1 = 2;
+constexpr int kGroupBPinout2 = 3;
+constexpr int kPotSelect = 6;
+constexpr int kPotData = 7;
+// Control register: programming lines and the potentiometer's clock.
+constexpr int kProgClock = 0;
+constexpr int kProgData = 1;
+constexpr int kPotClock = 2;
+// Status register: programming data in.
+constexpr int kProgDataIn = 7;
+
+constexpr int kSwitchMs = 10;
+constexpr int kPotCommand = 0x11;
+constexpr int kSearchPorts[] = {0x378, 0x278, 0x3BC};
+
+void setLine(int reg, int bit, bool high) {
+    if (high) parallelPort.setBit(reg, bit);
+    else parallelPort.clearBit(reg, bit);
+}
+
+// One switch group: the line of pinout 1 or 2, or both lines off for any other wiring.
+void switchGroup(int pinout, int linePinout1, int linePinout2, bool on) {
+    if (pinout == 1) setLine(kDataRegister, linePinout1, on);
+    else if (pinout == 2) setLine(kDataRegister, linePinout2, on);
+    else {
+        parallelPort.clearBit(kDataRegister, linePinout1);
+        parallelPort.clearBit(kDataRegister, linePinout2);
+    }
+    delayMs(kSwitchMs);
+}
+
+void potentiometerBit(bool one) {
+    setLine(kDataRegister, kPotData, one);
+    delayMs(1);
+    parallelPort.setBit(kControlRegister, kPotClock);
+    delayMs(1);
+    parallelPort.clearBit(kControlRegister, kPotClock);
+    delayMs(1);
+}
+
+}  // namespace
+
 void ProgrammerBoard::setPinout(int value) { pinout = value; }
-void ProgrammerBoard::switchGroupA(bool) {}
-void ProgrammerBoard::switchGroupB(bool) {}
-void ProgrammerBoard::powerUp() {}
-void ProgrammerBoard::powerDown() {}
-void ProgrammerBoard::setVdd(int) {}
-bool ProgrammerBoard::detect() { return false; }
-bool ProgrammerBoard::findBoard() { return false; }
+
+void ProgrammerBoard::switchGroupA(bool on) { switchGroup(pinout, kGroupAPinout1, kGroupAPinout2, on); }
+
+void ProgrammerBoard::switchGroupB(bool on) { switchGroup(pinout, kGroupBPinout1, kGroupBPinout2, on); }
+
+void ProgrammerBoard::powerUp() {
+    switchGroupA(true);
+    switchGroupB(true);
+}
+
+void ProgrammerBoard::powerDown() {
+    parallelPort.setBit(kControlRegister, kProgData);
+    parallelPort.setBit(kControlRegister, kProgClock);
+    parallelPort.clearBit(kDataRegister, kGroupBPinout1);
+    parallelPort.clearBit(kDataRegister, kGroupBPinout2);
+    delayMs(kSwitchMs);
+    parallelPort.clearBit(kDataRegister, kGroupAPinout1);
+    parallelPort.clearBit(kDataRegister, kGroupAPinout2);
+    delayMs(kSwitchMs);
+}
+
+// Frame: select high, select low, command byte and value byte most significant bit first
+// (data set, clock high, clock low, 1 ms each), select high.
+void ProgrammerBoard::setVdd(int value) {
+    parallelPort.setBit(kDataRegister, kPotSelect);
+    delayMs(1);
+    parallelPort.clearBit(kDataRegister, kPotSelect);
+    delayMs(1);
+    const int frame = (kPotCommand << 8) | (value & 0xFF);
+    for (int bit = 15; bit >= 0; --bit) potentiometerBit((frame >> bit) & 1);
+    parallelPort.setBit(kDataRegister, kPotSelect);
+    delayMs(1);
+}
+
+// The board feeds the data output back to the input: it must follow both states.
+bool ProgrammerBoard::detect() {
+    parallelPort.clearBit(kControlRegister, kProgData);
+    delayMs(1);
+    if (parallelPort.testBit(kStatusRegister, kProgDataIn)) return false;
+    parallelPort.setBit(kControlRegister, kProgData);
+    delayMs(1);
+    return parallelPort.testBit(kStatusRegister, kProgDataIn) == 1;
+}
+
+bool ProgrammerBoard::findBoard() {
+    if (settings.port != 0) {
+        if (detect()) return true;
+    } else {
+        for (int address : kSearchPorts) {
+            settings.port = address;
+            if (detect()) return true;
+        }
+    }
+    printf("Error: programmer not found !\n");
+    return false;
+}

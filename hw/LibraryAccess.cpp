@@ -1,0 +1,90 @@
+#include "hw/LibraryAccess.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+void* loadLibrary(const char* file) {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(LoadLibraryA(file));
+#else
+    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+void* findSymbol(void* handle, const char* name) {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+void unloadLibrary(void* handle) {
+#ifdef _WIN32
+    FreeLibrary(static_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
+#endif
+}
+
+template <typename Fn>
+Fn symbol(void* handle, const char* name) {
+    return reinterpret_cast<Fn>(findSymbol(handle, name));
+}
+
+}  // namespace
+
+bool LibraryAccess::setPath(const char* path) {
+    if (strlen(path) >= sizeof file) return false;
+    strcpy(file, path);
+    return true;
+}
+
+bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
+    snprintf(detail, sizeof detail, format, a, b);
+    if (handle) unloadLibrary(handle);
+    handle = nullptr;
+    return false;
+}
+
+bool LibraryAccess::open() {
+    detail[0] = '\0';
+    handle = loadLibrary(file);
+    if (!handle) return fail("Port library %s cannot be loaded.\n", file);
+    initialize = symbol<InitializeFn>(handle, "InitializeWinIo");
+    shutdown = symbol<ShutdownFn>(handle, "ShutdownWinIo");
+    getPortVal = symbol<GetPortValFn>(handle, "GetPortVal");
+    setPortVal = symbol<SetPortValFn>(handle, "SetPortVal");
+    const char* missing = !initialize ? "InitializeWinIo"
+                          : !shutdown ? "ShutdownWinIo"
+                          : !getPortVal ? "GetPortVal"
+                          : !setPortVal ? "SetPortVal"
+                                        : nullptr;
+    if (missing) return fail("Port library %s has no function %s.\n", file, missing);
+    if (!initialize()) return fail("Port library %s: InitializeWinIo failed.\n", file);
+    return true;
+}
+
+// The library stays loaded: an interrupt may still close the port from a signal handler,
+// where unloading is not safe, and the process ends soon after anyway.
+void LibraryAccess::close() {
+    if (handle) shutdown();
+}
+
+uint8_t LibraryAccess::readByte(uint16_t address) {
+    uint32_t value = 0xFF;
+    if (handle) getPortVal(address, &value, 1);
+    return static_cast<uint8_t>(value);
+}
+
+void LibraryAccess::writeByte(uint16_t address, uint8_t value) {
+    if (handle) setPortVal(address, value, 1);
+}

@@ -1,0 +1,19 @@
+// Leaving the board safe when the program is interrupted (Ctrl-C, SIGTERM, SIGHUP).
+#pragma once
+
+// Marks a call into the port backend: an interrupt arriving meanwhile is carried out when the
+// call has returned, so no backend is ever entered twice.
+class BackendCall {
+public:
+    BackendCall();
+    ~BackendCall();
+    BackendCall(const BackendCall&) = delete;
+    BackendCall& operator=(const BackendCall&) = delete;
+};
+
+// Exit status after an interrupt.
+constexpr int kExitInterrupted = 130;
+
+// The interrupt handler: power the board down from the shadows, release the port, print one
+// line and end the process. Safe in a signal handler.
+void interruptShutdown();
