@@ -1,0 +1,279 @@
+// Reading fenwax.cfg and pic.cfg: a table of lines and their effects.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/Settings.h"
+#include "engine/SerialProgrammer.h"
+#include "support/Harness.h"
+
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+struct Loaded {
+    bool ok;
+    std::string output;
+};
+
+// Writes the files that are given (nullptr: no such file) and loads them from scratch.
+Loaded load(const TempDir& dir, const char* fenwax, const char* pic) {
+    if (fenwax) writeFile(dir / "fenwax.cfg", fenwax);
+    if (pic) writeFile(dir / "pic.cfg", pic);
+    resetConfiguration();
+    serialProgrammer.setDelay(2);
+    std::string directory = dir.path().string() + "/";
+    testing::internal::CaptureStdout();
+    bool ok = loadConfigurationFrom(directory.c_str());
+    fflush(stdout);
+    return {ok, testing::internal::GetCapturedStdout()};
+}
+
+struct SettingsCase {
+    std::string fenwax;
+    std::function<void()> check;
+};
+
+TEST(Settings, FenwaxLinesAndTheirEffects) {
+    const SettingsCase cases[] = {
+        {" ;port=278\r\n", [] { EXPECT_EQ(settings.port, 0x278); }},
+        {";port=278\r\n", [] { EXPECT_EQ(settings.port, 0); }},
+        {"Port = 3 7 8\r\n", [] { EXPECT_EQ(settings.port, 0x378); }},
+        {"lptport=0x278\r\n", [] { EXPECT_EQ(settings.port, 0x278); }},
+        {"port=278,maxerr=9\r\n", [] {
+             EXPECT_EQ(settings.port, 0x278);
+             EXPECT_EQ(settings.maxerr, 278);
+         }},
+        {"vddvar=100,110\r\n", [] {
+             EXPECT_TRUE(settings.vddvarDefined);
+             EXPECT_EQ(settings.vddvar[1], 100);
+             EXPECT_EQ(settings.vddvar[2], 110);
+             for (int i : {0, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(settings.vddvar[i], 0) << i;
+         }},
+        {"vddvar=1,2,3\r\nvddvar=9\r\n", [] {
+             EXPECT_EQ(settings.vddvar[1], 9);
+             EXPECT_EQ(settings.vddvar[2], 2);
+             EXPECT_EQ(settings.vddvar[3], 3);
+         }},
+        {"vddvar=1,2,3,4,5,6,7,8,9,10,11\r\n", [] {
+             for (int i = 1; i <= 8; ++i) EXPECT_EQ(settings.vddvar[i], i);
+             EXPECT_EQ(settings.vddvar[0], 0);
+             EXPECT_EQ(settings.maxerr, 4);
+             EXPECT_EQ(settings.dumpsize, 31);
+         }},
+        {"vddvar=x\r\n", [] {
+             EXPECT_TRUE(settings.vddvarDefined);
+             EXPECT_EQ(settings.vddvar[1], 0);
+         }},
+        {"port=378\r\n", [] { EXPECT_FALSE(settings.vddvarDefined); }},
+        {"maxerr=7\r\n", [] { EXPECT_EQ(settings.maxerr, 7); }},
+        {"maxerr=x\r\n", [] { EXPECT_EQ(settings.maxerr, 4); }},
+        {"dumpsize=16\r\n", [] { EXPECT_EQ(settings.dumpsize, 15); }},
+        {"dumpsize=x\r\n", [] { EXPECT_EQ(settings.dumpsize, 31); }},
+        {"", [] { EXPECT_EQ(settings.dumpsize, 31); }},
+        {"delay=9\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 9); }},
+        {"delay=x\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 2); }},
+        // A comment piece ends after 79 characters; the rest of the line is read as a line.
+        {";" + std::string(78, 'x') + "maxerr=9\r\n", [] { EXPECT_EQ(settings.maxerr, 9); }},
+        {"access = library: My Board.so \r\n", [] { EXPECT_STREQ(settings.access, "library: My Board.so"); }},
+        {"Trace=/tmp/Run 1.vcd\n", [] { EXPECT_STREQ(settings.trace, "/tmp/Run 1.vcd"); }},
+        {"port=378\r\n", [] {
+             EXPECT_STREQ(settings.access, "");
+             EXPECT_STREQ(settings.trace, "");
+         }},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fenwax);
+        Loaded result = load(dir, c.fenwax.c_str(), "");
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, "");
+        c.check();
+    }
+}
+
+TEST(Settings, LongAccessValueIsJoinedFromItsPieces) {
+    TempDir dir;
+    std::string path = "/opt/boards/" + std::string(150, 'b') + "/libport.so";
+    Loaded result = load(dir, ("access=library:" + path + "\r\nmaxerr=6\r\n").c_str(), "");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(std::string(settings.access), "library:" + path);
+    EXPECT_EQ(settings.maxerr, 6);
+}
+
+TEST(Settings, AccessValueTooLongForTheFieldIsRefused) {
+    TempDir dir;
+    std::string path(300, 'p');
+    Loaded result = load(dir, ("access=library:" + path + "\r\nport=278\r\n").c_str(), "");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "Value in fenwax.cfg too long, ignored\n");
+    EXPECT_STREQ(settings.access, "");
+    EXPECT_EQ(settings.port, 0x278);
+}
+
+struct ChipCase {
+    const char* pic;
+    std::function<void()> check;
+};
+
+TEST(Settings, PicLinesAndTheirEffects) {
+    const ChipCase cases[] = {
+        {"[16F84]\r\nfamily=1\r\npinout=2\r\n", [] {
+             EXPECT_EQ(chipCount, 1);
+             EXPECT_STREQ(ChipTable[1].name, "16f84");
+             EXPECT_EQ(ChipTable[1].family, 1);
+             EXPECT_EQ(ChipTable[1].pinout, 2);
+         }},
+        {"[16F84]\n", [] { EXPECT_STREQ(ChipTable[1].name, "16f8"); }},
+        {"[ 16 F 84 ]\r\n", [] { EXPECT_STREQ(ChipTable[1].name, "16f84"); }},
+        {"[a]\r\nprogram=3ff,eeprom=7f\r\n", [] {
+             EXPECT_EQ(ChipTable[1].program, 0x3FF);
+             EXPECT_EQ(ChipTable[1].eeprom, 0x3FF);
+         }},
+        {"[a]\r\nmask=3fff\r\n", [] {
+             EXPECT_EQ(ChipTable[1].mask[0], 0x3FFF);
+             for (int i = 1; i < kMaskCount; ++i) EXPECT_EQ(ChipTable[1].mask[i], 0xFF) << i;
+         }},
+        {"[a]\r\nmask=1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11,12,13,14,15,16\r\ncheck=1\r\n", [] {
+             for (int i = 0; i < kMaskCount; ++i) EXPECT_EQ(ChipTable[1].mask[i], i + 1) << i;
+             EXPECT_EQ(ChipTable[1].check, 1);
+         }},
+        {"[a]\r\ndelay=5\r\n", [] {
+             EXPECT_EQ(ChipTable[1].delay[0], 5);
+             EXPECT_EQ(ChipTable[1].delay[1], 0);
+             EXPECT_EQ(ChipTable[1].delay[2], 0);
+         }},
+        {"[a]\r\ndelay=8, 9 ,10,11\r\n", [] {
+             EXPECT_EQ(ChipTable[1].delay[0], 8);
+             EXPECT_EQ(ChipTable[1].delay[1], 9);
+             EXPECT_EQ(ChipTable[1].delay[2], 10);
+             EXPECT_EQ(ChipTable[1].program, 0);
+         }},
+        {"[a]\r\ncheck=1\r\n[b]\r\ncheck=2\r\n[c]\r\ncheck=0\r\n[d]\r\n[e]\r\ncheck=x\r\n", [] {
+             EXPECT_EQ(ChipTable[1].check, 1);
+             EXPECT_EQ(ChipTable[2].check, 5);
+             EXPECT_EQ(ChipTable[3].check, 5);
+             EXPECT_EQ(ChipTable[4].check, 0);
+             EXPECT_EQ(ChipTable[5].check, 5);
+         }},
+        {"[a]\r\nfamily=3\r\nfamily=x\r\npinout=2\r\npinout=\r\n", [] {
+             EXPECT_EQ(ChipTable[1].family, 0);
+             EXPECT_EQ(ChipTable[1].pinout, 0);
+         }},
+        {"[a]\r\nprogram=3ff\r\nprogram=x\r\nconfig=2007\r\ncount=0x2100\r\n", [] {
+             EXPECT_EQ(ChipTable[1].program, 0x3FF);
+             EXPECT_EQ(ChipTable[1].config, 0x2007);
+             EXPECT_EQ(ChipTable[1].count, 0x2100);
+         }},
+        {"family=2\r\n[a]\r\n[a]\r\neeprom=3f\r\n", [] {
+             EXPECT_EQ(chipCount, 2);
+             EXPECT_EQ(ChipTable[1].family, 0);
+             EXPECT_STREQ(ChipTable[1].name, "a");
+             EXPECT_STREQ(ChipTable[2].name, "a");
+             EXPECT_EQ(ChipTable[2].eeprom, 0x3F);
+         }},
+        {"[family=1]\r\n", [] {
+             EXPECT_STREQ(ChipTable[1].name, "family=1");
+             EXPECT_EQ(ChipTable[1].family, 1);
+         }},
+        {"[a23456789012345678901234]\r\n", [] { EXPECT_STREQ(ChipTable[1].name, "a234567890123456789"); }},
+        {"[\n[]\r\n[x]\r\n", [] {
+             EXPECT_EQ(chipCount, 3);
+             EXPECT_STREQ(ChipTable[1].name, "");
+             EXPECT_STREQ(ChipTable[2].name, "");
+             EXPECT_STREQ(ChipTable[3].name, "x");
+         }},
+        {"[a]\r\n;family=3\r\n ;family=4\r\n", [] { EXPECT_EQ(ChipTable[1].family, 4); }},
+        {"", [] {
+             EXPECT_EQ(chipCount, 0);
+             EXPECT_STREQ(ChipTable[1].name, "PIC not define!");
+             EXPECT_EQ(ChipTable[31].mask[19], 0xFF);
+             EXPECT_EQ(ChipTable[0].mask[0], 0);
+         }},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pic);
+        Loaded result = load(dir, "vddvar=1\r\n", c.pic);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, "");
+        c.check();
+    }
+}
+
+TEST(Settings, MoreThan31SectionsFillTheTableOnly) {
+    std::string pic;
+    for (int i = 1; i <= 33; ++i) pic += "[c" + std::to_string(i) + "]\r\nfamily=" + std::to_string(i) + "\r\n";
+    TempDir dir;
+    Loaded result = load(dir, "", pic.c_str());
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(chipCount, 31);
+    EXPECT_STREQ(ChipTable[31].name, "c31");
+    EXPECT_EQ(ChipTable[31].family, 31);
+    EXPECT_STREQ(ChipTable[1].name, "c1");
+}
+
+TEST(Settings, CountBelowConfigurationAreaMeansNoCounterAndWarns) {
+    TempDir dir;
+    Loaded result = load(dir, "", "[16F84]\r\ncount=10\r\n[16F628]\r\ncount=2100\r\n[12F629]\r\ncount=0\r\n");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(ChipTable[1].count, 0);
+    EXPECT_EQ(ChipTable[2].count, 0x2100);
+    EXPECT_EQ(ChipTable[3].count, 0);
+    EXPECT_EQ(result.output, "16f84: count below 0x2000, no cycle counter used\n");
+}
+
+TEST(Settings, MissingFiles) {
+    TempDir dir;
+    Loaded noFenwax = load(dir, nullptr, "[a]\r\n");
+    EXPECT_FALSE(noFenwax.ok);
+    EXPECT_EQ(noFenwax.output,
+              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
+    EXPECT_STREQ(ChipTable[1].name, "");
+
+    TempDir other;
+    Loaded noPic = load(other, "maxerr=2\r\ndelay=7\r\n", nullptr);
+    EXPECT_FALSE(noPic.ok);
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
+    EXPECT_EQ(settings.maxerr, 2);
+    EXPECT_EQ(serialProgrammer.delayCount, 7);
+    EXPECT_STREQ(ChipTable[1].name, "PIC not define!");
+    EXPECT_EQ(chipCount, 0);
+}
+
+TEST(Settings, NormalizeLine) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {" Port = 3 7 8\r\n", "port=378\r\n"},
+        {"AZaz@[`{\t;", "azaz@[`{\t;"},
+    };
+    for (const auto& c : cases) {
+        char line[kLineLength + 1];
+        snprintf(line, sizeof line, "%s", c.in);
+        normalizeLine(line);
+        EXPECT_STREQ(line, c.out) << c.in;
+    }
+}
+
+TEST(Settings, SelectChipCopiesAddressesAndAnnounces) {
+    resetConfiguration();
+    snprintf(ChipTable[2].name, kNameLength, "16f628");
+    ChipTable[2].program = 0x7FF;
+    ChipTable[2].eeprom = 0x7F;
+    testing::internal::CaptureStdout();
+    selectChip(2);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "16f628 is select\n");
+    EXPECT_EQ(selectedChip, 2);
+    EXPECT_EQ(programLastAddress, 0x7FF);
+    EXPECT_EQ(eepromLastAddress, 0x7F);
+}
+
+}  // namespace
