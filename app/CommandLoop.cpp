@@ -85,6 +85,11 @@ bool parseHexSpan(const char* begin, const char* end, int& value) {
 
 }  // namespace
 
+void printTotalTime(const char* what) {
+    int t = stopwatch.elapsedSeconds();
+    printf("\nTotal %s time: %d min %d sec\n", what, t / 60, t % 60);
+}
+
 bool parseHexField(const char* text, int& value) { return parseHexSpan(text, text + strlen(text), value); }
 
 bool parseAddressRange(const char* line, int& adr1, int& adr2) {
@@ -100,11 +105,6 @@ bool parseAddressRange(const char* line, int& adr1, int& adr2) {
 }
 
 namespace {
-
-void printTotalTime(const char* what) {
-    int t = stopwatch.elapsedSeconds();
-    printf("\nTotal %s time: %d min %d sec\n", what, t / 60, t % 60);
-}
 
 void dumpCommand(const char* line, void (*dump)(int, int)) {
     int adr1 = -1;

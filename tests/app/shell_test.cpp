@@ -1,0 +1,256 @@
+// The real binary with its configuration files beside it, on the loop-back test board:
+// usage, start-up, the menu, the command loop's own texts and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Harness.h"
+
+using testing_support::Installation;
+using testing_support::RunResult;
+using testing_support::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUsage =
+    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"
+    "Where: PICType\n"
+    "       /V compare content of PIC with file\n"
+    "       /P write file to PIC\n";
+const std::string kBanner =
+    "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
+const std::string kStarted = kBanner + "Using port 0x378\n";
+const char* const kFenwax =
+    "port=378\r\nvddvar=10,20,30,40,50,60,70,80\r\naccess=library:libloopbackboard.so\r\n";
+const char* const kTwoChips = "[16F84]\r\nfamily=1\r\n[16F628]\r\nfamily=1\r\n";
+const char* const kHelp =
+    "\nUse:\n\n"
+    "D ADR1, ADR2 - hex dump data memory from ADR1 to ADR2\n"
+    "R ADR1, ADR2 - hex dump program memory from ADR1 to ADR2\n"
+    "W           - write data from file to PIC\n"
+    "V           - verify content of PIC with file\n"
+    "VE          - verify content of PIC with file in extented range Vdd\n"
+    "EA          - erase all content of PIC\n"
+    "EP          - erase program memory of PIC\n"
+    "ED          - erase data memory of PIC\n"
+    "I           - print ID location of PIC\n"
+    "C           - print configuration word\n"
+    "Q           - quit\n"
+    "? or H      - this screen\n";
+
+// An installation on the loop-back board with the given configuration (nullptr: no file).
+class Shell : public ::testing::Test {
+protected:
+    void configure(const char* fenwax, const char* pic) {
+        if (fenwax) writeFile(inst / "fenwax.cfg", fenwax);
+        if (pic) writeFile(inst / "pic.cfg", pic);
+        fs::copy_file(LOOPBACK_LIBRARY, inst / "libloopbackboard.so",
+                      fs::copy_options::overwrite_existing);
+    }
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::vector<std::string>& env = {}) {
+        return inst.run(args, input, env);
+    }
+    Installation inst{false};
+};
+
+TEST_F(Shell, UsageWithAndWithoutConfiguration) {
+    for (bool configured : {false, true}) {
+        if (configured) configure(kFenwax, kTwoChips);
+        for (const char* arg : {"/?", "/?x"}) {
+            RunResult r = run({arg, "prog"});
+            EXPECT_EQ(r.output, kUsage) << arg;
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+TEST_F(Shell, UsageSwitchOnlyCountsFirst) {
+    configure(kFenwax, kTwoChips);
+    RunResult r = run({"x.hex", "/?", "/16f84"}, "q\n");
+    EXPECT_EQ(r.output.rfind(kStarted + "16f84 is select\n", 0), 0u) << r.output;
+}
+
+TEST_F(Shell, MissingConfigurationFiles) {
+    RunResult noFenwax = run({});
+    EXPECT_EQ(noFenwax.output,
+              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
+    EXPECT_EQ(noFenwax.status, 2);
+    configure(kFenwax, nullptr);
+    RunResult noPic = run({});
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
+    EXPECT_EQ(noPic.status, 2);
+}
+
+TEST_F(Shell, FilesAreFoundBesideTheExecutableNotInTheWorkingDirectory) {
+    configure(kFenwax, kTwoChips);
+    testing_support::TempDir elsewhere;
+    RunResult r = testing_support::runProcess(inst.binary(), {"/16f628"}, "q\n", elsewhere.path());
+    EXPECT_EQ(r.output, kStarted + "16f628 is select\nNo HEX-File to load\n\nCommand:");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Shell, BoardResetSwitch) {
+    configure("port=378\r\naccess=library:libloopbackboard.so\r\n", kTwoChips);
+    RunResult reset = run({"/s"});
+    EXPECT_EQ(reset.output, kBanner + "Reset programer board.\n\n");
+    EXPECT_EQ(reset.status, 0);
+    // Upper case is no reset switch: an ordinary start, which then wants the Vdd calibration.
+    RunResult upper = run({"/S"});
+    EXPECT_EQ(upper.output,
+              kStarted + "Vdd variation constant not define, run calibrate program!\n");
+    EXPECT_EQ(upper.status, 2);
+}
+
+TEST_F(Shell, StartupFailuresEndWithStatus2) {
+    configure(kFenwax, kTwoChips);
+    RunResult absent = run({}, "", {"LOOPBACK_BOARD_ABSENT=1"});
+    EXPECT_EQ(absent.output.rfind(kBanner, 0), 0u) << absent.output;
+    EXPECT_EQ(absent.output.find("Using port"), std::string::npos) << absent.output;
+    EXPECT_EQ(absent.status, 2);
+
+    configure("port=378\r\nvddvar=1\r\naccess=library:nosuchboard.so\r\n", nullptr);
+    RunResult noLibrary = run({});
+    EXPECT_EQ(noLibrary.output.rfind(kBanner + "Can not open device driver!\n\n", 0), 0u)
+        << noLibrary.output;
+    EXPECT_NE(noLibrary.output.size(), kBanner.size() + 29) << "no reason given";
+    EXPECT_EQ(noLibrary.status, 2);
+
+    configure("port=378\r\nvddvar=1\r\naccess=carrier-pigeon\r\n", nullptr);
+    RunResult unknownAccess = run({});
+    EXPECT_EQ(unknownAccess.output.rfind(kBanner, 0), 0u);
+    EXPECT_NE(unknownAccess.output, kBanner) << "no reason given";
+    EXPECT_EQ(unknownAccess.status, 2);
+}
+
+TEST_F(Shell, MenuFourEntriesALineAndAsksAgain) {
+    std::string pic;
+    for (int i = 1; i <= 9; ++i) pic += "[chip" + std::to_string(i) + "]\r\nfamily=1\r\n";
+    configure(kFenwax, pic.c_str());
+    const std::string menu =
+        "\nSelect and insert PIC chip:\n"
+        " 1 - chip1    2 - chip2    3 - chip3    4 - chip4   \n"
+        " 5 - chip5    6 - chip6    7 - chip7    8 - chip8   \n"
+        " 9 - chip9   \n";
+    RunResult r = run({}, "0\nabc\n10\n\n 9\nq\n");
+    EXPECT_EQ(r.output, kStarted + "No HEX-File to load\n" + menu + menu + menu + menu + menu +
+                            "chip9 is select\n\nCommand:");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Shell, MenuEndOfInputAndEmptyChipTable) {
+    configure(kFenwax, kTwoChips);
+    RunResult eof = run({}, "7\n");
+    const std::string menu = "\nSelect and insert PIC chip:\n 1 - 16f84    2 - 16f628  \n";
+    EXPECT_EQ(eof.output,
+              kStarted + "No HEX-File to load\n" + menu + menu + "\nNo PIC selected, end of input!\n");
+    EXPECT_EQ(eof.status, 2);
+
+    configure(nullptr, "; no chip types\r\n");
+    RunResult empty = run({}, "1\n");
+    EXPECT_EQ(empty.output, kStarted + "No HEX-File to load\nNo PIC type defined in pic.cfg!\n");
+    EXPECT_EQ(empty.status, 2);
+}
+
+TEST_F(Shell, CounterBelowConfigurationAreaWarnsAtStartup) {
+    configure(kFenwax, "[16F84]\r\ncount=10\r\n");
+    RunResult r = run({"/16f84"}, "q\n");
+    EXPECT_EQ(r.output, "16f84: count below 0x2000, no cycle counter used\n" + kStarted +
+                            "16f84 is select\nNo HEX-File to load\n\nCommand:");
+}
+
+// The text each command line prints between its prompt and the next one.
+TEST_F(Shell, CommandDispatch) {
+    configure(kFenwax, kTwoChips);
+    const struct {
+        std::string line;
+        std::string printed;
+    } cases[] = {
+        {"x", "Unknown command\a\n"},
+        {"1", "Unknown command\a\n"},
+        {"", "Unknown command\a\n"},
+        {"   ", "Unknown command\a\n"},
+        {"e", "Unknown command\n"},
+        {"ex", "Unknown command\n"},
+        {"E X", "Unknown command\n"},
+        {"z", ""},
+        {"za", ""},
+        {"z5", ""},
+        {"i", ""},
+        {"I 1", ""},
+        {"zx", "Skip writing, bad value!"},
+        {"zx0", "Skip writing, bad value!"},
+        {"zx-3", "Skip writing, bad value!"},
+        {"zxabc", "Skip writing, bad value!"},
+        {"zx99999999999", "Skip writing, bad value!"},
+        {"zx5", "OK!"},
+        {"Z X 7", "OK!"},
+        {"m", "EEPROM modify command\n"},
+        {"Modify", "EEPROM modify command\n"},
+        {"w", "No data to write!\n"},
+        {"  W  ", "No data to write!\n"},
+        {"write", "No data to write!\n"},
+        {"v", "Nothing to verify!\n"},
+        {"vx", "Nothing to verify!\n"},
+        {"ve", "Nothing to verify!\n"},
+        {"V Ext", "Nothing to verify!\n"},
+        {"h", kHelp},
+        {"?", kHelp},
+        {"Help me", kHelp},
+        {"r10g", "Bad parameter!\n"},
+        {"d10g", "Bad parameter!\n"},
+        {"R 1 0 0 , 2 g", "Bad parameter!\n"},
+        {"r123456789", "Bad parameter!\n"},
+        {"d,123456789", "Bad parameter!\n"},
+        // Cut after 79 characters, the rest of the line discarded.
+        {"m" + std::string(120, 'x'), "EEPROM modify command\n"},
+        {"x" + std::string(78, ' ') + "m", "Unknown command\a\n"},
+    };
+    std::string input;
+    std::string expected = kStarted + "16f84 is select\nNo HEX-File to load\n";
+    for (const auto& c : cases) {
+        input += c.line + "\n";
+        expected += "\nCommand:" + c.printed;
+    }
+    RunResult r = run({"/16f84"}, input + "quit and more\nx\n");
+    EXPECT_EQ(r.output, expected + "\nCommand:");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Shell, EndOfInputAtThePromptActsAsQuit) {
+    configure(kFenwax, kTwoChips);
+    for (const char* input : {"", "m\n", "m"}) {
+        RunResult r = run({"/16f628"}, input);
+        std::string printed = *input ? "EEPROM modify command\n\nCommand:" : "";
+        EXPECT_EQ(r.output,
+                  kStarted + "16f628 is select\nNo HEX-File to load\n\nCommand:" + printed);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_F(Shell, BatchWithoutLoadedFileEndsWithStatus1) {
+    configure(kFenwax, kTwoChips);
+    for (std::vector<std::string> args : {std::vector<std::string>{"missing", "/16f84", "/P"},
+                                          {"/16f84", "/V", "missing.hex"},
+                                          {"/16f84", "/P"}}) {
+        RunResult r = run(args, "m\nq\n");
+        EXPECT_NE(r.output.find("\nCommand:EEPROM modify command\n\nCommand:"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.status, 1) << args[0];
+        RunResult eof = run(args, "");
+        EXPECT_EQ(eof.status, 1) << args[0];
+    }
+}
+
+TEST_F(Shell, FileNameTooLongIsRefused) {
+    configure(kFenwax, kTwoChips);
+    RunResult r = run({std::string(124, 'n'), "/16f84"}, "q\n");
+    EXPECT_EQ(r.output, kStarted +
+                            "File name too long (at most 127 characters with extension)!\n"
+                            "16f84 is select\nNo HEX-File to load\n\nCommand:");
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
