@@ -1,0 +1,84 @@
+// An in-process port backend that records every register access of the parallel port and
+// answers status reads from a chosen model of the board's data input.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "hw/ParallelPort.h"
+#include "hw/PortAccess.h"
+#include "platform/Platform.h"
+
+namespace testing_support {
+
+struct PortEvent {
+    bool write;
+    uint16_t address;
+    uint8_t value;
+    int64_t time;  // platform counter ticks
+};
+
+class RecordingPort : public PortAccess {
+public:
+    // Status byte for a read; by default the loop-back (bit 7 = control bit 1).
+    std::function<uint8_t(const RecordingPort&)> status = [](const RecordingPort& p) {
+        return static_cast<uint8_t>((p.control & 0x02) ? 0x80 : 0x00);
+    };
+    std::vector<PortEvent> events;
+    uint8_t data = 0, control = 0;
+    int opens = 0, closes = 0;
+    bool openResult = true;
+
+    bool open() override { ++opens; return openResult; }
+    void close() override { ++closes; }
+    uint8_t readByte(uint16_t address) override {
+        uint8_t value = 0xFF;
+        int reg = address - settings.port;
+        if (reg == 0) value = data;
+        else if (reg == 1) value = status(*this);
+        else if (reg == 2) value = control;
+        events.push_back({false, address, value, platform::counterNow()});
+        return value;
+    }
+    void writeByte(uint16_t address, uint8_t value) override {
+        int reg = address - settings.port;
+        if (reg == 0) data = value;
+        else if (reg == 2) control = value;
+        events.push_back({true, address, value, platform::counterNow()});
+    }
+
+    // Values written to register reg (0 data, 2 control), in order.
+    std::vector<int> writes(int reg) const {
+        std::vector<int> out;
+        for (const auto& e : events)
+            if (e.write && e.address == settings.port + reg) out.push_back(e.value);
+        return out;
+    }
+    int reads() const {
+        int n = 0;
+        for (const auto& e : events) n += !e.write;
+        return n;
+    }
+    int writeCount() const { return static_cast<int>(events.size()) - reads(); }
+};
+
+// Attaches a fresh RecordingPort to the process's ParallelPort at 0x378, shadows cleared.
+struct PortFixture {
+    RecordingPort port;
+    PortFixture() {
+        settings.port = 0x378;
+        parallelPort.controlShadow = 0;
+        parallelPort.dataShadow = 0;
+        parallelPort.attach(&port);
+    }
+    ~PortFixture() { parallelPort.attach(nullptr); }
+};
+
+// Milliseconds between two recorded events.
+inline double msBetween(const PortEvent& a, const PortEvent& b) {
+    return static_cast<double>(b.time - a.time) * 1000.0 / static_cast<double>(platform::counterFrequency());
+}
+
+}  // namespace testing_support
