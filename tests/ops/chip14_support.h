@@ -1,0 +1,306 @@
+// End-to-end set-up for the 14-bit operation tests: a copy of the binary with a chip table of
+// known values, the simulated board holding one chip, readers of the chip's state and log,
+// and the console transcripts that write and verify must print.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/Harness.h"
+
+namespace chip14 {
+
+using testing_support::fs::path;
+
+// The chip types of the tests' pic.cfg (16F84ANC: a 16F84A without a counter word).
+struct ChipType {
+    const char* name;
+    const char* sim;
+    int family;
+    const char* delay;
+    int program;
+    int eeprom;
+    int count;
+    int mask;
+    int check;
+};
+
+inline const ChipType kChipTypes[] = {
+    {"16f84a", "16f84a", 1, "10,10,12", 0x3FF, 0x3F, 0x2003, 0x3FFF, 5},
+    {"16f84anc", "16f84a", 1, "10,10,12", 0x3FF, 0x3F, 0, 0x3FFF, 5},
+    {"16f628", "16f628", 1, "15,15,15", 0x7FF, 0x7F, 0x2003, 0x3DFF, 5},
+    {"16f77", "16f77", 2, "2,2,35", 0x1FFF, 0, 0x2003, 0x005F, 5},
+    {"12f675", "12f675", 4, "4,8,12", 0x3FF, 0x7F, 0x2003, 0x01FF, 1},
+};
+
+constexpr int kConfigWord = 0x2007;
+constexpr int kEepromBase = 0x2100;
+// Factory values the tests give a new 12F675.
+constexpr int kFactoryOsccal = 0x3438;
+constexpr int kFactoryBandgap = 0x1000;
+
+inline const ChipType& chipType(const std::string& name) {
+    for (const ChipType& t : kChipTypes)
+        if (name == t.name) return t;
+    throw std::runtime_error("no chip type " + name);
+}
+
+inline std::string format(const char* fmt, int a, int b = 0, int c = 0) {
+    char buf[160];
+    snprintf(buf, sizeof buf, fmt, a, b, c);
+    return buf;
+}
+
+// Words of an Intel HEX file in the file's order: {word address, value}, 14-bit addressing.
+inline std::vector<std::pair<int, int>> hexWords(const std::string& text) {
+    std::vector<std::pair<int, int>> words;
+    int upper = 0;
+    size_t pos = 0;
+    while ((pos = text.find(':', pos)) != std::string::npos) {
+        auto byteAt = [&](size_t i) { return std::stoi(text.substr(pos + 1 + 2 * i, 2), nullptr, 16); };
+        const int count = byteAt(0);
+        const int offset = byteAt(1) * 256 + byteAt(2);
+        const int type = byteAt(3);
+        if (type == 4) upper = byteAt(4) * 256 + byteAt(5);
+        if (type == 0)
+            for (int i = 0; i + 1 < count; i += 2)
+                words.push_back({(upper * 65536 + offset + i) / 2, byteAt(4 + i) + 256 * byteAt(5 + i)});
+        ++pos;
+    }
+    return words;
+}
+
+inline bool isProgram(int address) { return address < 0x2000; }
+inline bool isEeprom(int address) { return address >= kEepromBase; }
+
+// The simulated chip as its state file holds it, by word address.
+struct ChipState {
+    std::map<int, int> words;
+    int at(int address) const {
+        auto it = words.find(address);
+        if (it != words.end()) return isEeprom(address) ? it->second & 0xFF : it->second;
+        return isEeprom(address) ? 0xFF : 0x3FFF;
+    }
+};
+
+// A copy of the binary with the tests' pic.cfg, the shipped fenwax.cfg (maxerr changed)
+// and a simulated board holding one chip of the type.
+class Board {
+public:
+    Board(const std::string& typeName, const std::vector<std::string>& simLines = {}, int maxerr = 4)
+        : type(chipType(typeName)) {
+        writePicCfg();
+        const std::string fenwax = testing_support::readFile(inst / "fenwax.cfg");
+        testing_support::writeFile(inst / "fenwax.cfg", fenwax + "\r\nmaxerr=" + std::to_string(maxerr) + "\r\n");
+        std::string sim = std::string("chip=") + type.sim + "\nwiring=1\nport=378\nvdd=" + vddValues(fenwax) +
+                          "\nosccal=" + format("%04x", kFactoryOsccal) + "\nbandgap=" + format("%04x", kFactoryBandgap) + "\n";
+        for (const std::string& line : simLines) sim += line + "\n";
+        testing_support::writeFile(inst / "simboard.cfg", sim);
+    }
+
+    testing_support::RunResult run(const path& hex, const std::string& commands,
+                                   const std::vector<std::string>& switches = {}) const {
+        std::vector<std::string> args = {hex.string(), std::string("/") + type.name};
+        args.insert(args.end(), switches.begin(), switches.end());
+        return inst.run(args, commands);
+    }
+
+    ChipState state() const {
+        ChipState s;
+        for (const auto& [address, value] : hexWords(testing_support::readFile(inst / "simchip.hex")))
+            s.words[address] = value;
+        return s;
+    }
+
+    std::string log() const { return testing_support::readFile(inst / "simboard.log"); }
+    void expectNoViolation() const { EXPECT_EQ(log().find("VIOLATION"), std::string::npos) << log(); }
+
+    testing_support::Installation inst;
+    const ChipType& type;
+
+private:
+    static std::string vddValues(const std::string& fenwax) {
+        const size_t key = fenwax.find("vddvar=");
+        if (key == std::string::npos) throw std::runtime_error("fenwax.cfg without vddvar");
+        const size_t start = key + 7;
+        return fenwax.substr(start, fenwax.find_first_of("\r\n", start) - start);
+    }
+
+    void writePicCfg() const {
+        std::string cfg;
+        for (const ChipType& t : kChipTypes) {
+            std::string name = t.name;
+            for (char& ch : name) ch = static_cast<char>(toupper(ch));
+            cfg += "[" + name + "]\r\nfamily=" + std::to_string(t.family) + "\r\npinout=1\r\ndelay=" + t.delay +
+                   "\r\nprogram=" + format("%x", t.program) + "\r\neeprom=" + format("%x", t.eeprom) +
+                   "\r\nconfig=2007\r\nmask=" + format("%04x", t.mask) + "\r\ncheck=" + std::to_string(t.check) + "\r\n";
+            if (t.count) cfg += "count=" + format("%x", t.count) + "\r\n";
+        }
+        testing_support::writeFile(inst / "pic.cfg", cfg);
+    }
+};
+
+// The console output of each command typed at the prompt, in order.
+inline std::vector<std::string> commandOutputs(const std::string& output) {
+    std::vector<std::string> parts;
+    const std::string prompt = "\nCommand:";
+    size_t pos = output.find(prompt);
+    while (pos != std::string::npos) {
+        const size_t start = pos + prompt.size();
+        const size_t next = output.find(prompt, start);
+        parts.push_back(output.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        pos = next;
+    }
+    if (!parts.empty()) parts.pop_back();  // after the last command: the quit
+    return parts;
+}
+
+// What the loop prints before V and VE.
+inline const std::string kVerifyHeader = "Verifying PIC memory:\n";
+
+// The text up to the loop's timing line.
+inline std::string untilTotalTime(const std::string& text) { return text.substr(0, text.find("\nTotal ")); }
+
+inline std::string errorLine(int address, int expected, int actual, bool bell) {
+    return format(bell ? "\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\a\r\n"
+                       : "\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\r\n",
+                  address, expected, actual);
+}
+
+// The console text of one write or verify of the file's words into a chip of the type.
+// before(address) is what the chip reads before a cell is written, after(address) what it reads
+// after (write) or at all (verify). counterShown: the counter the write reports, -1 for none.
+class Transcript {
+public:
+    Transcript(const ChipType& type, int maxerr) : type(type), maxerr(maxerr) {}
+
+    template <class Before, class After>
+    std::string write(const std::vector<std::pair<int, int>>& words, Before before, After after,
+                      int counterShown) {
+        std::string out;
+        if (type.family == 2) out += "Erasing program and config memory...done\r\n";
+        if (type.family == 4) out += "Erasing all memory...done\r\n";
+        const bool complete = walk(words, out, [&](int address, int value, std::string& text) {
+            if (isCalibration(address)) {
+                notice(text, address, value, "written");
+                return true;
+            }
+            if (isCounter(address)) return true;
+            const int mask = cellMask(address);
+            if (!isConfigArea(address) && (before(address) & mask) == value) {
+                text += format("Skiping at adress: %04x\r", address);
+                return true;
+            }
+            text += format("Writing at adress: %04x\r", address);
+            return compare(text, address, value, after(address));
+        });
+        if (complete) out += "Writing complete.      \r";
+        if (counterShown >= 0 && (complete || type.family != 1))
+            out += format("\nWriting cycle counter...\rTotal Erase/Write cycle: %d", counterShown);
+        return out;
+    }
+
+    template <class Read>
+    std::string verify(const std::vector<std::pair<int, int>>& words, Read read) {
+        std::string out;
+        if (walk(words, out, [&](int address, int value, std::string& text) {
+                if (isCalibration(address)) {
+                    notice(text, address, value, "compared");
+                    return true;
+                }
+                if (isCounter(address)) return true;
+                text += format("Checking at adress: %04x\r", address);
+                return compare(text, address, value, read(address));
+            }))
+            out += "Done.                     \r";
+        return out;
+    }
+
+private:
+    bool isCounter(int address) const { return type.count != 0 && address == type.count; }
+    bool isCalibration(int address) const { return type.family == 4 && address == type.program; }
+    static bool isConfigArea(int address) { return !isProgram(address) && !isEeprom(address); }
+    int cellMask(int address) const {
+        if (isEeprom(address)) return 0xFF;
+        return address == kConfigWord ? type.mask : 0x3FFF;
+    }
+
+    void notice(std::string& text, int address, int value, const char* verb) {
+        if (!noticed) text += format("\nOSCCAL word at 0x%04X kept, file value 0x%04X not ", address, value) + verb + "\n";
+        noticed = true;
+    }
+
+    // Regions in order: program memory, EEPROM, configuration area; false on the break-off.
+    template <class Visit>
+    bool walk(const std::vector<std::pair<int, int>>& words, std::string& out, Visit visit) {
+        errors = 0;
+        noticed = false;
+        for (auto inRegion : {isProgram, isEeprom, isConfigArea})
+            for (const auto& [address, value] : words)
+                if (inRegion(address) && !visit(address, value, out)) return false;
+        return true;
+    }
+
+    // True to go on; false when the error limit is reached (the break-off line is added).
+    bool compare(std::string& text, int address, int value, int actual) {
+        const bool configWord = address == kConfigWord;
+        const int expected = configWord ? value & type.mask : value;
+        actual = configWord ? actual & type.mask : isEeprom(address) ? actual & 0xFF : actual;
+        if (expected == actual) return true;
+        const bool programRegion = isProgram(address);
+        text += errorLine(address, expected, actual, !programRegion);
+        if (++errors == 1 && programRegion) text += "\a";
+        if (errors < maxerr) return true;
+        text += "\nToo many errors, operation break!\n";
+        return false;
+    }
+
+    const ChipType& type;
+    int maxerr;
+    int errors = 0;
+    bool noticed = false;
+};
+
+// A chip that holds exactly what it was given, except where the map says otherwise.
+inline auto reads(std::map<int, int> faults, int otherwise) {
+    return [faults, otherwise](int address) {
+        auto it = faults.find(address);
+        return it != faults.end() ? it->second : otherwise;
+    };
+}
+
+// Reads as the file says, except where the map says otherwise.
+inline auto readsFile(const std::vector<std::pair<int, int>>& words, std::map<int, int> faults = {}) {
+    std::map<int, int> content;
+    for (const auto& [address, value] : words) content[address] = value;
+    return [content, faults](int address) {
+        if (auto it = faults.find(address); it != faults.end()) return it->second;
+        return content.at(address);
+    };
+}
+
+// Erased chip content at an address.
+inline int erased(int address) { return isEeprom(address) ? 0xFF : 0x3FFF; }
+
+inline std::vector<std::pair<int, int>> fixtureWords(const std::string& name) {
+    return hexWords(testing_support::readFile(testing_support::fixture(name)));
+}
+
+// Expects the chip to hold the file: program words, EEPROM bytes, the configuration word
+// under the mask, the other configuration-area words (the counter word aside).
+inline void expectChipHoldsFile(const ChipState& chip, const ChipType& type,
+                                const std::vector<std::pair<int, int>>& words) {
+    for (const auto& [address, value] : words) {
+        if (type.count != 0 && address == type.count) continue;
+        if (type.family == 4 && address == type.program) continue;
+        const int mask = address == kConfigWord ? type.mask : 0x3FFF;
+        EXPECT_EQ(chip.at(address) & mask, value & mask) << std::hex << address;
+    }
+}
+
+}  // namespace chip14

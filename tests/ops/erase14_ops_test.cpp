@@ -1,0 +1,127 @@
+// EP, ED, EA and ZX on the 14-bit families, the cycle counter they keep, and the 12F675's
+// factory calibration through erases and writes.
+#include "ops/chip14_support.h"
+
+namespace chip14 {
+namespace {
+
+enum Erases { kProgram = 1, kEeprom = 2, kConfigArea = 4 };
+
+struct EraseCase {
+    const char* type;
+    const char* fixture;
+    const char* command;
+    const char* printed;
+    int erases;
+};
+
+const EraseCase kEraseCases[] = {
+    {"16f84a", "p14_f84a", "ep", "Erasing program and config memory...done\r\n", kProgram},
+    {"16f84a", "p14_f84a", "ed", "Erasing EEPROM data...done\r\n", kEeprom},
+    {"16f84a", "p14_f84a", "ea", "Erasing all memory...done\r\n", kProgram | kEeprom | kConfigArea},
+    {"16f77", "p14_f77", "ep", "Erasing program and config memory...done\r\n", kProgram | kConfigArea},
+    {"16f77", "p14_f77", "ed", "\r\n\a16f77 don't have EEPROM!\r\n", 0},
+    {"16f77", "p14_f77", "ea", "Erasing all memory...done\r\n", kProgram | kConfigArea},
+    {"12f675", "p14_f675", "ep", "Erasing program and config memory...done\r\n", kProgram},
+    {"12f675", "p14_f675", "ed", "Erasing EEPROM data...done\r\n", kEeprom},
+    {"12f675", "p14_f675", "ea", "Erasing all memory...done\r\n", kProgram | kEeprom | kConfigArea},
+};
+
+int regionOf(int address) { return isProgram(address) ? kProgram : isEeprom(address) ? kEeprom : kConfigArea; }
+
+void expectCalibrationKept(const ChipState& chip, const ChipType& type) {
+    if (type.family != 4) return;
+    EXPECT_EQ(chip.at(type.program), kFactoryOsccal);
+    EXPECT_EQ(chip.at(kConfigWord) & 0x3000, kFactoryBandgap);
+}
+
+class Erase14 : public ::testing::TestWithParam<EraseCase> {};
+
+// ZX forces the counter on an erased chip, W adds one, and the erase keeps it.
+TEST_P(Erase14, ErasesItsMemoryAndKeepsTheCounter) {
+    const EraseCase& c = GetParam();
+    const Board board(c.type);
+    const auto words = fixtureWords(c.fixture);
+    const auto result = board.run(testing_support::fixture(c.fixture), std::string("zx5\nw\n") + c.command + "\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 3u) << result.output;
+
+    EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    EXPECT_NE(outputs[1].find("Writing complete.      \r\nWriting cycle counter...\rTotal Erase/Write cycle: 6"),
+              std::string::npos);
+    EXPECT_EQ(outputs[2], c.printed);
+
+    const ChipState chip = board.state();
+    for (const auto& [address, value] : words) {
+        if (address == board.type.count) continue;
+        const bool gone = c.erases & regionOf(address);
+        const int mask = address == kConfigWord ? board.type.mask : 0x3FFF;
+        EXPECT_EQ(chip.at(address) & mask, (gone ? erased(address) : value) & mask) << std::hex << address;
+    }
+    EXPECT_EQ(chip.at(board.type.count), 6);
+    expectCalibrationKept(chip, board.type);
+    board.expectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Erase14, ::testing::ValuesIn(kEraseCases), [](const auto& info) {
+    return std::string(info.param.type).substr(1) + "_" + info.param.command;
+});
+
+// A chip type without a counter word: ZX only says OK, W neither reads nor stores a counter
+// and programs the file's word at that address, EA only erases.
+TEST(Erase14, ChipTypeWithoutCounterWord) {
+    const Board board("16f84anc");
+    const auto words = fixtureWords("p14_f84a");
+    const auto result = board.run(testing_support::fixture("p14_f84a"), "zx5\nw\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    EXPECT_EQ(outputs[0], "OK!");
+    EXPECT_EQ(untilTotalTime(outputs[1]), Transcript(board.type, 4).write(words, erased, readsFile(words), -1));
+    expectChipHoldsFile(board.state(), board.type, words);
+    EXPECT_EQ(board.state().at(0x2003), 4);
+
+    const auto erase = commandOutputs(board.run(testing_support::fixture("p14_f84a"), "ea\nq\n").output);
+    ASSERT_EQ(erase.size(), 1u);
+    EXPECT_EQ(erase[0], "Erasing all memory...done\r\n");
+    EXPECT_EQ(board.state().at(0x2003), 0x3FFF);
+    board.expectNoViolation();
+}
+
+TEST(Erase14, CounterBadValuesWriteNothing) {
+    const Board board("16f84a");
+    const auto outputs = commandOutputs(board.run(testing_support::fixture("p14_f84a"), "zx5\nzx0\nzx-3\nzx\nq\n").output);
+    ASSERT_EQ(outputs.size(), 4u);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(outputs[i], "Skip writing, bad value!");
+    EXPECT_EQ(board.state().at(0x2003), 5);
+}
+
+// The factory OSCCAL word and bandgap bits survive W, EA and EP, each in a run of its own.
+TEST(Erase14Calibration, SurvivesWriteAndErases) {
+    const Board board("12f675");
+    for (const char* commands : {"w\nq\n", "ea\nq\n", "w\nq\n", "ep\nq\n"}) {
+        const auto result = board.run(testing_support::fixture("p14_f675"), commands);
+        ASSERT_EQ(commandOutputs(result.output).size(), 1u) << result.output;
+        expectCalibrationKept(board.state(), board.type);
+    }
+    board.expectNoViolation();
+}
+
+// A file that holds a word at the calibration address: it is neither written nor compared,
+// and each run says so once.
+TEST(Erase14Calibration, FileWordAtCalibrationAddressIsNotWritten) {
+    const Board board("12f675");
+    const auto words = fixtureWords("p14_f675cal");
+    const auto result = board.run(testing_support::fixture("p14_f675cal"), "w\nv\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    Transcript transcript(board.type, 4);
+    const std::string write = untilTotalTime(outputs[0]);
+    EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 0x4000));
+    EXPECT_NE(write.find("\nOSCCAL word at 0x03FF kept, file value 0x3400 not written\n"), std::string::npos);
+    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    expectCalibrationKept(board.state(), board.type);
+    board.expectNoViolation();
+}
+
+}  // namespace
+}  // namespace chip14

@@ -1,0 +1,68 @@
+// W and V of a small program on each 14-bit family, through the real binary and the
+// simulated board.
+#include "ops/chip14_support.h"
+
+namespace chip14 {
+namespace {
+
+struct Case {
+    const char* type;
+    const char* fixture;
+};
+
+class Write14Chips : public ::testing::TestWithParam<Case> {};
+
+// A fresh chip reads erased; its counter word too, so the first write reports 0x3FFF + 1.
+TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
+    const Board board(GetParam().type);
+    const auto words = fixtureWords(GetParam().fixture);
+    const auto result = board.run(testing_support::fixture(GetParam().fixture), "w\nv\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+
+    Transcript transcript(board.type, 4);
+    EXPECT_EQ(untilTotalTime(outputs[0]), transcript.write(words, erased, readsFile(words), 0x3FFF + 1));
+    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_NE(outputs[0].find("\nTotal write time: 0 min "), std::string::npos);
+    EXPECT_NE(outputs[1].find("\nTotal verify time: 0 min "), std::string::npos);
+
+    const ChipState chip = board.state();
+    expectChipHoldsFile(chip, board.type, words);
+    EXPECT_EQ(chip.at(board.type.count), 0);  // 0x4000 kept in 14 bits
+    board.expectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Write14Chips,
+                         ::testing::Values(Case{"16f84a", "p14_f84a"}, Case{"16f628", "p14_f628"},
+                                           Case{"16f77", "p14_f77"}, Case{"12f675", "p14_f675"}),
+                         [](const auto& info) { return std::string(info.param.type).substr(1); });
+
+// Family 1 erases nothing first: a second write finds every program and EEPROM cell in place
+// and programs only the configuration area.
+class Rewrite14 : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Rewrite14, SecondWriteSkipsProgramAndEepromCells) {
+    const Board board(GetParam().type);
+    const auto words = fixtureWords(GetParam().fixture);
+    const auto result = board.run(testing_support::fixture(GetParam().fixture), "w\nw\nv\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 3u) << result.output;
+
+    Transcript transcript(board.type, 4);
+    const std::string second = untilTotalTime(outputs[1]);
+    EXPECT_EQ(second, transcript.write(words, readsFile(words), readsFile(words), 1));
+    for (const auto& [address, value] : words)
+        if (isProgram(address) || isEeprom(address)) {
+            EXPECT_NE(second.find(format("Skiping at adress: %04x\r", address)), std::string::npos);
+        }
+    EXPECT_EQ(untilTotalTime(outputs[2]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_EQ(board.state().at(board.type.count), 1);
+    board.expectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Family1, Rewrite14,
+                         ::testing::Values(Case{"16f84a", "p14_f84a"}, Case{"16f628", "p14_f628"}),
+                         [](const auto& info) { return std::string(info.param.type).substr(1); });
+
+}  // namespace
+}  // namespace chip14

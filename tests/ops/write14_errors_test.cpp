@@ -1,0 +1,127 @@
+// Read-back mismatches of a 14-bit write: the error lines, the bell, the error limit, the
+// batch exit status, the counter after a break-off, and cells out of address order.
+#include "ops/chip14_support.h"
+
+namespace chip14 {
+namespace {
+
+// Program word 1 and EEPROM byte 1 always read 0: the first error comes with a bell of its
+// own, the EEPROM error carries one, and the second error reaches maxerr 2.
+TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
+    const Board board("16f84a", {"stuck=0001:0000", "stuck=2101:0000"}, 2);
+    const auto words = fixtureWords("p14_f84a");
+    const auto result = board.run(testing_support::fixture("p14_f84a"), "w\nv\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+
+    const std::map<int, int> stuck = {{0x0001, 0}, {0x2101, 0}};
+    Transcript transcript(board.type, 2);
+    const std::string write = untilTotalTime(outputs[0]);
+    EXPECT_EQ(write, transcript.write(words, reads(stuck, 0x3FFF), readsFile(words, stuck), -1));
+    EXPECT_NE(write.find("\nError 0x00001.  Expected: 0x00186  Actual: 0x00000\r\n\a"), std::string::npos);
+    EXPECT_NE(write.find("\nError 0x02101.  Expected: 0x00034  Actual: 0x00000\a\r\n"
+                         "\nToo many errors, operation break!\n"),
+              std::string::npos);
+    EXPECT_EQ(write.find("Writing complete."), std::string::npos);
+    EXPECT_EQ(write.find("cycle"), std::string::npos);  // family 1: the counter is still on the chip
+    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words, stuck)));
+    board.expectNoViolation();
+}
+
+TEST(Write14Errors, BatchWriteWithMismatchEndsWithStatusOne) {
+    const Board board("16f84a", {"stuck=0001:0000"});
+    const auto failed = board.run(testing_support::fixture("p14_f84a"), "", {"/p"});
+    EXPECT_NE(failed.output.find("\nError 0x00001.  Expected: 0x00186  Actual: 0x00000\r\n\a"),
+              std::string::npos)
+        << failed.output;
+    EXPECT_EQ(failed.status, 1);
+
+    const Board clean("16f84a");
+    const auto passed = clean.run(testing_support::fixture("p14_f84a"), "", {"/p"});
+    EXPECT_NE(passed.output.find("Writing complete.      \r"), std::string::npos) << passed.output;
+    EXPECT_EQ(passed.status, 0);
+}
+
+// Families 2 and 4 begin with an erase that clears the counter word: a write that breaks off
+// still stores the counter, one up.
+class Write14BreakOff : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Write14BreakOff, KeepsTheCycleCounter) {
+    const Board board(GetParam(), {"stuck=0001:0000"}, 1);
+    const std::string fixture = std::string("p14_f") + (board.type.family == 2 ? "77" : "675");
+    const auto words = fixtureWords(fixture);
+    const auto result = board.run(testing_support::fixture(fixture), "zx7\nw\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+
+    Transcript transcript(board.type, 1);
+    EXPECT_EQ(untilTotalTime(outputs[1]),
+              transcript.write(words, reads({{1, 0}}, 0x3FFF), readsFile(words, {{1, 0}}), 8));
+    EXPECT_NE(outputs[1].find("\nToo many errors, operation break!\n"
+                              "\nWriting cycle counter...\rTotal Erase/Write cycle: 8"),
+              std::string::npos);
+    EXPECT_EQ(board.state().at(board.type.count), 8);
+    board.expectNoViolation();
+}
+
+INSTANTIATE_TEST_SUITE_P(ErasingFamilies, Write14BreakOff, ::testing::Values("16f77", "12f675"));
+
+// Cells below the chip's current address: the region is entered again and the counter stepped
+// from its base; a repeated address is programmed (or read) again in place.
+TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
+    const Board board("16f84a");
+    const testing_support::TempDir dir;
+    const path hex = dir / "order.hex";
+    // Program words 5, 2, 2 again, 7; EEPROM bytes 1, 0; configuration word, then ID word 0.
+    testing_support::writeFile(hex,
+                               ":020000040000FA\r\n"
+                               ":02000A001111D2\r\n"
+                               ":020004002222B6\r\n"
+                               ":02000400333394\r\n"
+                               ":02000E004404A8\r\n"
+                               ":02420200550065\r\n"
+                               ":02420000660056\r\n"
+                               ":02400E00F13F80\r\n"
+                               ":024000000900B5\r\n"
+                               ":00000001FF\r\n");
+    const auto result = board.run(hex, "w\nv\nq\n");
+    const auto outputs = commandOutputs(result.output);
+    ASSERT_EQ(outputs.size(), 2u) << result.output;
+
+    EXPECT_EQ(untilTotalTime(outputs[0]),
+              "Writing at adress: 0005\r"
+              "Writing at adress: 0002\r"
+              "Writing at adress: 0002\r"
+              "Writing at adress: 0007\r"
+              "Writing at adress: 2101\r"
+              "Writing at adress: 2100\r"
+              "Writing at adress: 2007\r"
+              "Writing at adress: 2000\r"
+              "Writing complete.      \r"
+              "\nWriting cycle counter...\rTotal Erase/Write cycle: 16384");
+    // Word 2 holds the later value, so the earlier cell of it is the one mismatch.
+    EXPECT_EQ(untilTotalTime(outputs[1]),
+              "Verifying PIC memory:\n"
+              "Checking at adress: 0005\r"
+              "Checking at adress: 0002\r" +
+                  errorLine(2, 0x2222, 0x3333, false) +
+                  "\a"
+                  "Checking at adress: 0002\r"
+                  "Checking at adress: 0007\r"
+                  "Checking at adress: 2101\r"
+                  "Checking at adress: 2100\r"
+                  "Checking at adress: 2007\r"
+                  "Checking at adress: 2000\r"
+                  "Done.                     \r");
+
+    const ChipState chip = board.state();
+    const std::map<int, int> expected = {{5, 0x1111}, {2, 0x3333}, {7, 0x0444},
+                                         {0x2101, 0x55}, {0x2100, 0x66}, {0x2000, 0x0009}};
+    for (const auto& [address, value] : expected) EXPECT_EQ(chip.at(address), value) << std::hex << address;
+    EXPECT_EQ(chip.at(kConfigWord), 0x3FF1);
+    EXPECT_EQ(chip.at(3), 0x3FFF);  // nothing stepped too far
+    board.expectNoViolation();
+}
+
+}  // namespace
+}  // namespace chip14
