@@ -62,6 +62,7 @@ std::vector<Case> cases() {
     const Chip* f877 = &pic16f877;
     const Chip* f73 = &pic16f73;
     const Chip* p18 = &pic18f452;
+    static const Chip big18{"big18", 3, 0x1FFFF, 0xFF};
     return {
         // As the files usually come.
         {"ConfigWordLowByteFirst", f84, ":02400E00F23F7F\n" + eof, OK, "config 2007=3FF2"},
@@ -124,6 +125,10 @@ std::vector<Case> cases() {
          refused(34, "address 0x2107: no room in the EEPROM image (271 cells)"), ""},
         {"IdImageFullPic18", p18, linear(0x20) + repeat(data(0, run(8, 0)), 5) + data(0, run(8, 0)),
          refused(7, "address 0x200007: no room in the ID image (47 cells)"), ""},
+        {"ProgramImageFull14Bit", f877, repeat(data(0, run(16, 0)), 8192),
+         refused(8192, "address 0x7: no room in the program image (65535 cells)"), ""},
+        {"ProgramImageEndPic18", &big18, data(0xFFFE, {1, 2}),
+         refused(1, "address 0xFFFF: no room in the program image (65535 cells)"), ""},
         {"BeyondProgram14Bit", f84, data(0x7FE, {1, 0, 2, 0}),
          refused(1, "address 0x400 beyond the last program address 0x3FF"), ""},
         {"BeyondEeprom14Bit", f84, data(0x427E, {1, 0, 2, 0}),
