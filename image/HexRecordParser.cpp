@@ -31,6 +31,7 @@ int HexRecordParser::fail(const char* format, ...) {
 
 // Record: ':' count(1) offset(2) type(1) data(count) checksum(1), each byte two digits.
 int HexRecordParser::parse(const char* text, int length) {
+    if (length < 0) length = 0;
     if (length > kHexLineLength) length = kHexLineLength;
     std::memcpy(line, text, length);
     line[length] = 0;
