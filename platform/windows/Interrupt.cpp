@@ -10,12 +10,21 @@ void (*interruptHandler)() = nullptr;
 HANDLE mainThread = nullptr;
 LONG interrupted = 0;
 
-// Should the handler block (the stopped main thread held the console lock), the process
-// still ends.
+// Should the handler block (the stopped main thread held a lock of the console output), the
+// process still ends.
 VOID CALLBACK forceExit(PVOID, BOOLEAN) { TerminateProcess(GetCurrentProcess(), 130); }
 
-// The system calls this on a thread of its own. The main thread is stopped first, as a
-// signal stops it elsewhere, so that no port write of it follows the handler's.
+// Stops the main thread and waits until it really stands (SuspendThread only asks).
+void stopMainThread() {
+    if (!mainThread || SuspendThread(mainThread) == static_cast<DWORD>(-1)) return;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(mainThread, &context);
+}
+
+// The system calls this on a thread of its own. The main thread is stopped meanwhile, as a
+// signal stops it elsewhere, so that no port write of it comes between the handler's. A
+// handler that returns has left the rest to the main thread, which then goes on.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
@@ -28,10 +37,12 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         return FALSE;
     }
     if (InterlockedExchange(&interrupted, 1) != 0) return TRUE;
-    if (mainThread) SuspendThread(mainThread);
+    stopMainThread();
     HANDLE timer = nullptr;
     CreateTimerQueueTimer(&timer, nullptr, forceExit, nullptr, 3000, 0, WT_EXECUTEONLYONCE);
     interruptHandler();
+    if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+    if (mainThread) ResumeThread(mainThread);
     return TRUE;
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll with
+# mingw-w64 into build-windows, then runs under wine the platform checks and the end-to-end
+# suite, which runs the same sessions on the Linux and the Windows binary and compares them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+triple=x86_64-w64-mingw32
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-windows -j "$jobs" --target tolbrun
+windows_binaries=(build-windows/tolbrun.exe)
+if cmake --build build-windows --target help | grep -qw simboard; then
+  cmake --build build-windows -j "$jobs" --target simboard
+  windows_binaries+=(build-windows/WINIO.dll)
+fi
+"$triple-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
+  tests/windows/platform_check.cpp platform/windows/*.cpp -o build-windows/platform_check.exe
+
+# Nothing but the system's own DLLs may be needed beside the binaries.
+for binary in "${windows_binaries[@]}"; do
+  foreign=$("$triple-objdump" -p "$binary" | sed -n 's/^\s*DLL Name: //p' |
+            grep -viE '^(kernel32|msvcrt|user32|advapi32|ws2_32|ntdll)\.dll$' || true)
+  if [ -n "$foreign" ]; then
+    echo "$binary needs runtime DLLs: $foreign" >&2
+    exit 1
+  fi
+done
+
+# A private wine prefix, no display, no debug chatter.
+WINEPREFIX=$(mktemp -d /tmp/tolbrun-wine-XXXXXX)
+export WINEPREFIX WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1 || true
+
+echo "== platform checks under wine"
+echo pending | wine build-windows/platform_check.exe | tr -d '\r'
+
+if [ ! -f build-windows/WINIO.dll ]; then
+  echo "== no simulated board in this tree: end-to-end tests under wine left out"
+  exit 0
+fi
+
+# The Linux side of the comparison comes from the normal build (made here when run alone).
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -j "$jobs" --target windows_wine_test tolbrun simboard fixtures
+
+echo "== tolbrun.exe under wine against the simulated board"
+TOLBRUN_WINDOWS_BUILD="$root/build-windows" TOLBRUN_WINE="$(command -v wine)" \
+  ctest --test-dir build -R '(^|/)Wine' -j "$jobs" --output-on-failure --no-tests=error

@@ -1,0 +1,260 @@
+// tolbrun.exe under wine, with the simulated board as WINIO.dll beside it, against the Linux
+// binary with the same board as a shared library: the same sessions must print the same
+// transcripts (the platform line aside), end with the same statuses and leave the same chip.
+// scripts/test-windows.sh names the cross build in TOLBRUN_WINDOWS_BUILD; without it the
+// suite is skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/Harness.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr char kLinuxLine[] = "System - Linux";
+constexpr char kWindowsLine[] = "System - Win NT/2000";
+
+const char* windowsBuild() { return std::getenv("TOLBRUN_WINDOWS_BUILD"); }
+
+#ifdef SIMBOARD_LIBRARY
+const char* const kSimboardLibrary = SIMBOARD_LIBRARY;
+#else
+const char* const kSimboardLibrary = nullptr;
+#endif
+
+// Why the suite cannot run here, or nullptr.
+const char* missingPiece() {
+    if (!windowsBuild()) return "no Windows build named in TOLBRUN_WINDOWS_BUILD";
+    if (!kSimboardLibrary) return "no simulated board library in this build";
+    return nullptr;
+}
+
+fs::path wineProgram() {
+    const char* wine = std::getenv("TOLBRUN_WINE");
+    return wine && *wine ? fs::path(wine) : fs::path("/usr/bin/wine");
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The console in text mode writes every "\n" as CR LF: undone here, so a "\r\n" the program
+// prints itself (which reaches the console as CR CR LF) reads as on Linux again.
+std::string fromTextMode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// The platform line goes; so do the minutes and seconds of the timed commands, which are
+// calendar time of the run.
+std::vector<std::string> comparable(const std::string& transcript, const char* platformLine) {
+    std::vector<std::string> lines;
+    for (std::string line : splitLines(transcript)) {
+        if (line == platformLine) continue;
+        for (const char* timed : {"Total write time: ", "Total verify time: "})
+            if (line.rfind(timed, 0) == 0) line = std::string(timed) + "(time)";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Value of key in the pic.cfg section of chip (case as in the file's normalised form).
+std::string chipKey(const std::string& picCfg, const std::string& chip, const std::string& key) {
+    bool inSection = false;
+    for (std::string line : splitLines(picCfg)) {
+        std::string normal;
+        for (char c : line)
+            if (c != ' ' && c != '\t' && c != '\r') normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!normal.empty() && normal[0] == '[') inSection = normal == "[" + chip + "]";
+        else if (inSection && normal.rfind(key + "=", 0) == 0) return normal.substr(key.size() + 1);
+    }
+    return "";
+}
+
+// fenwax.cfg with its access line replaced (removed when access is empty).
+std::string withAccess(const std::string& fenwax, const std::string& access) {
+    std::string out;
+    for (const std::string& line : splitLines(fenwax)) {
+        std::string normal;
+        for (char c : line)
+            if (c != ' ' && c != '\t') normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (normal.rfind("access", 0) != 0) out += line + "\n";
+    }
+    if (!access.empty()) out += "access=" + access + "\r\n";
+    return out;
+}
+
+// One installation of either binary: the shipped configuration, a simulated board holding
+// a new chip of the given type in the socket wiring pic.cfg names for it, and the HEX file.
+class Install {
+public:
+    Install(bool windows, const std::string& chip, const std::string& hex)
+        : windows(windows) {
+        const fs::path build = windows ? fs::path(windowsBuild()) : fs::path(TOLBRUN_BUILD_DIR);
+        for (const char* name : {"pic.cfg", "simboard.cfg", "fenwax.cfg"})
+            fs::copy_file(build / name, temp / name);
+        if (windows) {
+            fs::copy_file(build / "tolbrun.exe", temp / "tolbrun.exe");
+            fs::copy_file(build / "WINIO.dll", temp / "WINIO.dll");
+            setAccess("");
+        } else {
+            fs::copy_file(TOLBRUN_BINARY, temp / "tolbrun");
+            const fs::path lib = kSimboardLibrary;
+            fs::copy_file(lib, temp / lib.filename());
+        }
+        if (!chip.empty()) {
+            const std::string wiring = chipKey(readFile(temp / "pic.cfg"), chip, "pinout");
+            writeFile(temp / "simboard.cfg", readFile(temp / "simboard.cfg") + "\nchip=" + chip +
+                                                 "\nwiring=" + wiring + "\n");
+        }
+        if (!hex.empty()) fs::copy_file(fixture(hex), temp / (hex + ".hex"));
+    }
+
+    // The Windows binary's access line: empty for none (WINIO.dll beside the binary then).
+    void setAccess(const std::string& access) {
+        writeFile(temp / "fenwax.cfg", withAccess(readFile(temp / "fenwax.cfg"), access));
+    }
+    void removePortLibrary() { fs::remove(temp / "WINIO.dll"); }
+
+    RunResult run(const std::vector<std::string>& args, const std::string& input) const {
+        if (!windows) return runProcess(temp / "tolbrun", args, input, temp.path());
+        std::vector<std::string> wineArgs = {(temp / "tolbrun.exe").string()};
+        wineArgs.insert(wineArgs.end(), args.begin(), args.end());
+        RunResult result = runProcess(wineProgram(), wineArgs, input, temp.path());
+        result.output = fromTextMode(result.output);
+        return result;
+    }
+
+    std::string chipState() const {
+        const fs::path state = temp / "simchip.hex";
+        return fs::exists(state) ? fromTextMode(readFile(state)) : "";
+    }
+
+private:
+    bool windows;
+    TempDir temp;
+};
+
+void expectSameLines(const std::vector<std::string>& expected,
+                     const std::vector<std::string>& actual) {
+    const size_t common = std::min(expected.size(), actual.size());
+    for (size_t i = 0; i < common; ++i)
+        if (expected[i] != actual[i]) {
+            ADD_FAILURE() << "transcripts differ at line " << i + 1 << ":\n  expected: "
+                          << testing::PrintToString(expected[i])
+                          << "\n  actual:   " << testing::PrintToString(actual[i]);
+            return;
+        }
+    EXPECT_EQ(expected.size(), actual.size()) << "expected:\n" << joinLines(expected)
+                                              << "actual:\n" << joinLines(actual);
+}
+
+struct Session {
+    const char* name;
+    const char* chip;  // chip in the simulated socket
+    const char* hex;   // fixture copied beside the binary
+    std::vector<std::string> args;
+    const char* input;
+    std::vector<std::string> shown;  // texts the transcript must hold
+};
+
+class WineTranscript : public testing::TestWithParam<Session> {
+protected:
+    void SetUp() override {
+        if (const char* missing = missingPiece()) GTEST_SKIP() << missing;
+    }
+};
+
+TEST_P(WineTranscript, MatchesTheLinuxBuild) {
+    const Session& s = GetParam();
+    Install linuxInstall(false, s.chip, s.hex);
+    Install windowsInstall(true, s.chip, s.hex);
+    const RunResult onLinux = linuxInstall.run(s.args, s.input);
+    const RunResult onWindows = windowsInstall.run(s.args, s.input);
+
+    EXPECT_NE(onLinux.output.find(std::string(kLinuxLine) + "\n"), std::string::npos)
+        << onLinux.output;
+    EXPECT_NE(onWindows.output.find(std::string(kWindowsLine) + "\n"), std::string::npos)
+        << onWindows.output;
+    for (const std::string& text : s.shown)
+        EXPECT_NE(onWindows.output.find(text), std::string::npos)
+            << "missing " << testing::PrintToString(text) << " in:\n" << onWindows.output;
+    expectSameLines(comparable(onLinux.output, kLinuxLine),
+                    comparable(onWindows.output, kWindowsLine));
+    EXPECT_EQ(onLinux.status, onWindows.status);
+    EXPECT_EQ(linuxInstall.chipState(), windowsInstall.chipState());
+}
+
+const char kFound[] = "Using port 0x378\n";
+const char kWritten[] = "Writing complete.      \r";
+const char kVerified[] = "Done.                     \r";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, WineTranscript,
+    testing::Values(
+        Session{"Usage", "", "", {"/?"}, "", {"\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"}},
+        Session{"Menu", "16f84a", "", {}, "0\n1\nq\n", {"No HEX-File to load\n", kFound}},
+        Session{"Batch16F84A", "16f84a", "blink84", {"blink84.hex", "/16f84a", "/P", "/V"}, "",
+                {kFound, kWritten, kVerified}},
+        Session{"Batch18F452", "18f452", "blink452", {"blink452", "/18F452", "/p", "/v"}, "",
+                {kFound, kWritten, kVerified}},
+        Session{"Commands16F84A", "16f84a", "blink84", {"blink84", "/16f84a"},
+                "w\nv\nr0,f\nd0,7\ni\nc\nep\nv\nx\nq\n", {kWritten, kVerified}},
+        Session{"Commands18F452", "18f452", "blink452", {"blink452", "/18f452"},
+                "w\nv\nr0,1f\nd0,7\ni\nc\nea\nv\nq\n", {kWritten, kVerified}}),
+    [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+class WinePortLibrary : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* missing = missingPiece()) GTEST_SKIP() << missing;
+    }
+};
+
+TEST_F(WinePortLibrary, MissingLibraryCannotOpenTheDriver) {
+    Install install(true, "16f84a", "blink84");
+    install.removePortLibrary();
+    const RunResult result = install.run({"blink84", "/16f84a", "/P"}, "");
+    EXPECT_EQ(result.output.rfind("Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\n"
+                                  "System - Win NT/2000\nCan not open device driver!\n\n",
+                                  0),
+              0u)
+        << result.output;
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(install.chipState(), "");
+}
+
+// The access line naming the library gives what the default path gives.
+TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
+    Install byDefault(true, "16f84a", "blink84");
+    Install named(true, "16f84a", "blink84");
+    named.setAccess("library:WINIO.dll");
+    const char commands[] = "w\ni\nq\n";
+    const RunResult a = byDefault.run({"blink84", "/16f84a"}, commands);
+    const RunResult b = named.run({"blink84", "/16f84a"}, commands);
+    EXPECT_NE(a.output.find(kWritten), std::string::npos) << a.output;
+    expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(byDefault.chipState(), named.chipState());
+}
+
+}  // namespace
