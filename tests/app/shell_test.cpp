@@ -2,6 +2,7 @@
 // usage, start-up, the menu, the command loop's own texts and the exit status.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,47 @@ TEST_F(Shell, BatchWithoutLoadedFileEndsWithStatus1) {
         RunResult eof = run(args, "");
         EXPECT_EQ(eof.status, 1) << args[0];
     }
+}
+
+// One program word the loop-back board (no chip) can never hold.
+const char* const kOneWord = "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ndelay=1,1,1\r\n";
+const char* const kOneWordHex = ":020000000A28CC\r\n:00000001FF\r\n";
+
+TEST_F(Shell, BatchReportsMismatchesThroughItsStatus) {
+    configure(kFenwax, kOneWord);
+    writeFile(inst / "one.hex", kOneWordHex);
+    const struct {
+        std::vector<std::string> args;
+        bool writes;
+        bool verifies;
+    } cases[] = {
+        {{"one", "/16f84", "/P"}, true, false},
+        {{"/V", "one.hex", "/16F84"}, false, true},
+        {{"/p", "/v", "/16f84", "one"}, true, true},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run(c.args, "q\n");
+        const std::string loaded = kStarted + "16f84 is select\nLoading file - OK\n";
+        EXPECT_EQ(r.output.rfind(loaded + (c.writes ? "Programming/Verifying...\n" : "\nVerifying...\n"), 0), 0u)
+            << r.output;
+        EXPECT_EQ(r.output.find("\nVerifying...\n") != std::string::npos, c.verifies) << r.output;
+        EXPECT_EQ(r.output.find("Command:"), std::string::npos) << r.output;
+        EXPECT_EQ(r.status, 1) << r.output;
+    }
+}
+
+TEST_F(Shell, TimedCommandsPrintTheirTotalTime) {
+    configure(kFenwax, kOneWord);
+    writeFile(inst / "one.hex", kOneWordHex);
+    RunResult r = run({"one", "/16f84"}, "w\nv\nve\nq\n");
+    const std::regex timed(
+        "[^]*\nCommand:(?!Verifying)[^]*\nTotal write time: 0 min [0-9]+ sec\n"
+        "\nCommand:Verifying PIC memory:\n[^]*\nTotal verify time: 0 min [0-9]+ sec\n"
+        "\nCommand:Verifying PIC memory:\n[^]*\nTotal verify time: 0 min [0-9]+ sec\n"
+        "\nCommand:");
+    EXPECT_TRUE(std::regex_match(r.output, timed)) << r.output;
+    // Q after a loaded file without a batch switch is a success.
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Shell, FileNameTooLongIsRefused) {
