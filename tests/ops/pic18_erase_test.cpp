@@ -78,10 +78,9 @@ bool sameRegion(const Bytes& a, const Bytes& b, long from, long to, const Bytes&
 TEST_P(Pic18EraseOther, ErasesWhatItShould) {
     const OtherErase& c = GetParam();
     Bench bench;
-    bench.useFixture("p18_full");
+    const Bytes written = bench.useFixture("p18_full");
     RunResult result = bench.run(std::string("w\n") + c.command + "\nq\n");
     EXPECT_EQ(commandOutput(result.output, 1), c.transcript);
-    const Bytes written = readHex(bench.inst / "prog.hex");
     const Bytes after = bench.chip();
 
     Bytes erased;  // what an erased 18F452 reads

@@ -134,9 +134,11 @@ public:
         writeFile(inst / "pic.cfg", cfg + section);
     }
 
-    // Copies a fixture (or writes a HEX text) into the installation as prog.hex.
-    void useFixture(const std::string& name) {
+    // Copies a fixture (or writes a HEX text) into the installation as prog.hex; gives
+    // the fixture's bytes.
+    Bytes useFixture(const std::string& name) {
         fs::copy_file(fixture(name), inst / "prog.hex", fs::copy_options::overwrite_existing);
+        return readHex(inst / "prog.hex");
     }
     void useHex(const std::string& text) { writeFile(inst / "prog.hex", text); }
 
@@ -157,6 +159,12 @@ public:
 
     Installation inst;
 };
+
+// The chip holds every byte of want.
+inline void expectHolds(const Bytes& chip, const Bytes& want) {
+    for (const auto& [address, value] : want)
+        EXPECT_EQ(chipByte(chip, address), value) << std::hex << "at 0x" << address;
+}
 
 inline void expectNoViolation(const std::string& log) {
     std::istringstream in(log);

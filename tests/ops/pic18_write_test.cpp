@@ -8,8 +8,7 @@ namespace {
 // holding exactly the file; V and VE then find nothing.
 TEST(Pic18Write, FullProgramLandsOnTheChipAndVerifies) {
     Bench bench;
-    bench.useFixture("p18_full");
-    const Bytes file = readHex(bench.inst / "prog.hex");
+    const Bytes file = bench.useFixture("p18_full");
     const RunResult result = bench.run("w\nv\nve\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
 
@@ -22,10 +21,8 @@ TEST(Pic18Write, FullProgramLandsOnTheChipAndVerifies) {
     EXPECT_EQ(untimed(commandOutput(result.output, 2)), sweep);
 
     const Bytes chip = bench.chip();
-    for (const auto& [address, value] : programBytes(file))
-        EXPECT_EQ(chipByte(chip, address), value) << std::hex << "program 0x" << address;
-    for (const auto& [address, value] : eepromBytes(file))
-        EXPECT_EQ(chipByte(chip, address), value) << std::hex << "EEPROM 0x" << address;
+    expectHolds(chip, programBytes(file));
+    expectHolds(chip, eepromBytes(file));
     expectNoViolation(bench.log());
 }
 
@@ -35,8 +32,7 @@ TEST(Pic18Write, FullProgramLandsOnTheChipAndVerifies) {
 // 0x30000B; 0x30000C and 0x30000D still take their values.
 TEST(Pic18Write, IdAndConfigurationBytesLandAtTheirOwnAddresses) {
     Bench bench;
-    bench.useFixture("p18_full");
-    const Bytes file = readHex(bench.inst / "prog.hex");
+    const Bytes file = bench.useFixture("p18_full");
     ASSERT_EQ(file.count(kConfigBase), 0u) << "the fixture should leave out 0x300000";
     ASSERT_EQ(file.at(kConfigBase + 0x0B) & 0x20, 0) << "the fixture should set WRTC";
     ASSERT_NE(file.at(kConfigBase + 0x0C), kImplemented[0x0C]);
@@ -60,8 +56,7 @@ TEST(Pic18Write, IdAndConfigurationBytesLandAtTheirOwnAddresses) {
 // gap (a read stream that did not would compare shifted bytes).
 TEST(Pic18Write, SkipsEmptyBlocksAndRereadsAcrossGaps) {
     Bench bench;
-    bench.useFixture("p18_gap");
-    const Bytes file = readHex(bench.inst / "prog.hex");
+    const Bytes file = bench.useFixture("p18_gap");
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
 
@@ -97,17 +92,14 @@ TEST(Pic18Write, LoneOddByteKeepsItsEvenNeighbourErased) {
 // Every byte of the 256-byte EEPROM goes through one MOVLW address.
 TEST(Pic18Write, WholeEepromIsWritten) {
     Bench bench;
-    bench.useFixture("p18_eeprom");
-    const Bytes file = readHex(bench.inst / "prog.hex");
+    const Bytes file = bench.useFixture("p18_eeprom");
     ASSERT_EQ(eepromBytes(file).size(), 256u);
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string write = untimed(commandOutput(result.output, 0));
     EXPECT_EQ(write, writeTranscript(file));
     EXPECT_NE(write.find("at adress 00ff\rWriting EEPROM memory   - complete!"), std::string::npos);
-    const Bytes chip = bench.chip();
-    for (const auto& [address, value] : eepromBytes(file))
-        EXPECT_EQ(chipByte(chip, address), value) << std::hex << "EEPROM 0x" << address;
+    expectHolds(bench.chip(), eepromBytes(file));
     expectNoViolation(bench.log());
 }
 
