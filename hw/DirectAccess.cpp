@@ -35,15 +35,15 @@ bool DirectAccess::open() {
     opened = iopl(3) == 0 || ioperm(0, kLegacyPorts, 1) == 0;
     if (opened) return true;
     detail = "Direct port access needs root rights (ioperm refused): run as root, or use "
-             "access=ppdev.\n";
+             "access=ppdev.";
     return false;
 #elif defined(_WIN32) && TOLBRUN_PORT_INSTRUCTIONS
     opened = !platform::isWindowsNT();
     if (opened) return true;
-    detail = "Direct port access works on Windows 9x/ME only; use access=library:WINIO.dll.\n";
+    detail = "Direct port access works on Windows 9x/ME only; use access=library:WINIO.dll.";
     return false;
 #else
-    detail = "Direct port access needs an x86 processor under Linux or Windows 9x/ME.\n";
+    detail = "Direct port access needs an x86 processor under Linux or Windows 9x/ME.";
     return false;
 #endif
 }

@@ -58,7 +58,7 @@ bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
 bool LibraryAccess::open() {
     detail[0] = '\0';
     handle = loadLibrary(file);
-    if (!handle) return fail("Port library %s cannot be loaded.\n", file);
+    if (!handle) return fail("Port library %s cannot be loaded.", file);
     initialize = symbol<InitializeFn>(handle, "InitializeWinIo");
     shutdown = symbol<ShutdownFn>(handle, "ShutdownWinIo");
     getPortVal = symbol<GetPortValFn>(handle, "GetPortVal");
@@ -68,8 +68,8 @@ bool LibraryAccess::open() {
                           : !getPortVal ? "GetPortVal"
                           : !setPortVal ? "SetPortVal"
                                         : nullptr;
-    if (missing) return fail("Port library %s has no function %s.\n", file, missing);
-    if (!initialize()) return fail("Port library %s: InitializeWinIo failed.\n", file);
+    if (missing) return fail("Port library %s has no function %s.", file, missing);
+    if (!initialize()) return fail("Port library %s: InitializeWinIo failed.", file);
     return true;
 }
 

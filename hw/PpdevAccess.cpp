@@ -93,17 +93,17 @@ bool PpdevAccess::failOpen(const char* path, int error) {
         if (system->ownerGroup(path, group, sizeof group))
             snprintf(detail, sizeof detail,
                      "%s: permission denied; join the group %s that owns it "
-                     "(sudo usermod -aG %s $USER) and log in again.\n",
+                     "(sudo usermod -aG %s $USER) and log in again.",
                      path, group, group);
         else
             snprintf(detail, sizeof detail,
-                     "%s: permission denied; join the group that owns it and log in again.\n", path);
+                     "%s: permission denied; join the group that owns it and log in again.", path);
     } else if (error == EBUSY) {
         snprintf(detail, sizeof detail,
-                 "%s: the port is claimed by another driver or program (unload lp, close it).\n", path);
+                 "%s: the port is claimed by another driver or program (unload lp, close it).", path);
     } else {
         snprintf(detail, sizeof detail,
-                 "%s: no such device (%s); load the ppdev module (sudo modprobe ppdev).\n", path,
+                 "%s: no such device (%s); load the ppdev module (sudo modprobe ppdev).", path,
                  strerror(error));
     }
     return false;
@@ -148,7 +148,7 @@ bool PpdevAccess::open() {
     if (!listed) return failOpen(kDefaultDevice, ENODEV);
     snprintf(detail, sizeof detail,
              "No parallel port at 0x%03x in %s; set port in fenwax.cfg, or name the device "
-             "(access=ppdev:/dev/parportN).\n",
+             "(access=ppdev:/dev/parportN).",
              settings.port != 0 ? settings.port : kSearchPorts[0], kProcDir);
     return false;
 }

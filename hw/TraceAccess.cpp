@@ -58,7 +58,7 @@ bool TraceAccess::open() {
     fd = createFile(path);
     if (fd < 0) {
         inner->close();
-        snprintf(detail, sizeof detail, "Trace file %s cannot be created.\n", path);
+        snprintf(detail, sizeof detail, "Trace file %s cannot be created.", path);
         return false;
     }
     start = platform::counterNow();
