@@ -5,10 +5,14 @@
 // suite is skipped.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Harness.h"
@@ -144,6 +148,9 @@ public:
         return result;
     }
 
+    const fs::path& dir() const { return temp.path(); }
+    fs::path binary() const { return temp / "tolbrun.exe"; }
+
     std::string chipState() const {
         const fs::path state = temp / "simchip.hex";
         return fs::exists(state) ? fromTextMode(readFile(state)) : "";
@@ -255,6 +262,112 @@ TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
     expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(byDefault.chipState(), named.chipState());
+}
+
+// The Windows binary on a console of its own: wine in the pane of a private tmux server, so
+// that typed keys and Ctrl-C reach it as console input events.
+class WineConsole {
+public:
+    WineConsole(const Install& install, const std::string& args)
+        : server("tolbrun-wine-" + std::to_string(getpid())) {
+        const std::string command = "'" + wineProgram().string() + "' '" +
+                                    install.binary().string() + "' " + args +
+                                    "; echo EXIT=$?; sleep 600";
+        tmux({"new-session", "-d", "-x", "160", "-y", "50", "-c", install.dir().string(), command});
+    }
+    ~WineConsole() { tmux({"kill-server"}); }
+
+    std::string screen() const { return tmux({"capture-pane", "-p", "-J", "-S", "-"}).output; }
+
+    // Waits until the screen shows text after its first `after` characters; the screen's
+    // length then, or npos after the timeout.
+    size_t waitFor(const std::string& text, size_t after = 0, int seconds = 60) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string now = screen();
+            if (now.size() > after && now.find(text, after) != std::string::npos) return now.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::string::npos;
+    }
+
+    void keys(const std::vector<std::string>& keys) const {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
+    }
+
+private:
+    RunResult tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-L", server});
+        return runProcess("/usr/bin/tmux", args);
+    }
+
+    std::string server;
+};
+
+// A HEX file filling the whole program memory of a 16F84A: a write long enough to interrupt.
+std::string fullProgram84() {
+    std::string hex;
+    char record[64];
+    for (int address = 0; address < 0x400; address += 8) {
+        int sum = 16 + ((address * 2) >> 8) + ((address * 2) & 0xFF);
+        int n = snprintf(record, sizeof record, ":10%04X00", address * 2);
+        for (int i = 0; i < 8; ++i) {
+            const int word = (address + i) & 0x3FFF;
+            n += snprintf(record + n, sizeof record - n, "%02X%02X", word & 0xFF, word >> 8);
+            sum += (word & 0xFF) + (word >> 8);
+        }
+        snprintf(record + n, sizeof record - n, "%02X\n", (-sum) & 0xFF);
+        hex += record;
+    }
+    return hex + ":00000001FF\n";
+}
+
+class WineConsoleInput : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* missing = missingPiece()) GTEST_SKIP() << missing;
+    }
+};
+
+// Ctrl-C in the middle of a write: the board is powered down, the port released, and the
+// program ends with status 130.
+TEST_F(WineConsoleInput, CtrlCDuringWritePowersTheBoardDown) {
+    Install install(true, "16f84a", "");
+    writeFile(install.dir() / "full84.hex", fullProgram84());
+    WineConsole console(install, "full84 /16f84a");
+    const size_t prompt = console.waitFor("Command:");
+    ASSERT_NE(prompt, std::string::npos) << console.screen();
+    console.keys({"w", "Enter"});
+    ASSERT_NE(console.waitFor("Writing at adress", prompt), std::string::npos) << console.screen();
+    console.keys({"C-c"});
+    ASSERT_NE(console.waitFor("EXIT="), std::string::npos) << console.screen();
+    const std::string screen = console.screen();
+    EXPECT_NE(screen.find("\nInterrupted: programmer powered down, port released.\nEXIT=130\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Writing complete."), std::string::npos) << screen;
+}
+
+// A key typed during a dump ends it after the current cell and stays in the input: it
+// begins the next command line.
+TEST_F(WineConsoleInput, KeyEndsDumpAndBeginsTheNextLine) {
+    Install install(true, "18f452", "blink452");
+    WineConsole console(install, "blink452 /18f452");
+    const size_t prompt = console.waitFor("Command:");
+    ASSERT_NE(prompt, std::string::npos) << console.screen();
+    console.keys({"r0,7fff", "Enter"});
+    ASSERT_NE(console.waitFor("\n0100: ", prompt), std::string::npos) << console.screen();
+    console.keys({"c"});
+    const size_t stopped = console.waitFor("\nCommand:c", prompt);
+    ASSERT_NE(stopped, std::string::npos) << console.screen();
+    console.keys({"Enter"});
+    ASSERT_NE(console.waitFor("Configuration bits:", stopped), std::string::npos)
+        << console.screen();
+    const std::string screen = console.screen();
+    EXPECT_EQ(screen.find("\n7FF0: "), std::string::npos) << "the dump ran to its end";
+    EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
 }
 
 }  // namespace
