@@ -286,6 +286,73 @@ TEST_F(Shell, TimedCommandsPrintTheirTotalTime) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Every way out after the port was opened releases it again; the status tells the outcome.
+TEST_F(Shell, PortIsReleasedOnEveryWayOut) {
+    const std::string withoutVdd = "port=378\r\naccess=library:libloopbackboard.so\r\n";
+    const struct {
+        const char* what;
+        std::string fenwax;
+        const char* pic;
+        std::vector<std::string> args;
+        const char* input;
+        bool boardAbsent;
+        int status;
+    } cases[] = {
+        {"no board", kFenwax, kTwoChips, {}, "", true, 2},
+        {"board reset", withoutVdd, kTwoChips, {"/s"}, "", false, 0},
+        {"no vddvar", withoutVdd, kTwoChips, {}, "", false, 2},
+        {"menu end of input", kFenwax, kTwoChips, {}, "", false, 2},
+        {"no chip types", kFenwax, "", {}, "", false, 2},
+        {"quit", kFenwax, kTwoChips, {"/16f84"}, "q\n", false, 0},
+        {"end of input", kFenwax, kTwoChips, {}, "2\n", false, 0},
+        {"batch", kFenwax, kOneWord, {"one", "/16f84", "/V"}, "", false, 1},
+        {"batch without file", kFenwax, kOneWord, {"none", "/16f84", "/V"}, "q\n", false, 1},
+    };
+    writeFile(inst / "one.hex", kOneWordHex);
+    for (const auto& c : cases) {
+        configure(c.fenwax.c_str(), c.pic);
+        const fs::path log = inst / "board.log";
+        fs::remove(log);
+        std::vector<std::string> env = {"LOOPBACK_BOARD_LOG=" + log.string()};
+        if (c.boardAbsent) env.push_back("LOOPBACK_BOARD_ABSENT=1");
+        RunResult r = run(c.args, c.input, env);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        std::string lines = testing_support::readFile(log);
+        EXPECT_EQ(lines.rfind("init\n", 0), 0u) << c.what;
+        EXPECT_TRUE(lines.ends_with("\nshutdown\n")) << c.what;
+    }
+}
+
+// Address lines of a dump without an end address: 32 units, doubled for a PIC18 chip.
+TEST_F(Shell, Pic18SelectionDoublesTheDumpLength) {
+    const char* pic = "[18F452]\r\nfamily=3\r\nprogram=7fff\r\neeprom=ff\r\n"
+                      "[16F84]\r\nfamily=1\r\nprogram=3ff\r\neeprom=3f\r\n";
+    const struct {
+        const char* dumpsize;
+        const char* chip;
+        long lines;
+    } cases[] = {
+        {"", "/16f84", 4},
+        {"", "/18f452", 8},
+        {"dumpsize=16\r\n", "/16f84", 2},
+        {"dumpsize=16\r\n", "/18f452", 4},
+    };
+    const std::regex addressLine("(^|\n)[0-9A-F]{4}: ");
+    for (const auto& c : cases) {
+        configure((std::string(kFenwax) + c.dumpsize).c_str(), pic);
+        RunResult r = run({c.chip}, "d\nq\n");
+        auto begin = std::sregex_iterator(r.output.begin(), r.output.end(), addressLine);
+        EXPECT_EQ(std::distance(begin, std::sregex_iterator()), c.lines) << c.chip << c.dumpsize << r.output;
+    }
+}
+
+TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
+    configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2080\r\n");
+    RunResult r = run({"/16f84"}, "zx5\nq\n");
+    const std::regex forced("[^]*\nCommand:[^]+Forcing write counter of cycle:[^]*OK!\nCommand:");
+    EXPECT_TRUE(std::regex_match(r.output, forced)) << r.output;
+}
+
 TEST_F(Shell, FileNameTooLongIsRefused) {
     configure(kFenwax, kTwoChips);
     RunResult r = run({std::string(124, 'n'), "/16f84"}, "q\n");
