@@ -8,16 +8,22 @@ root=$PWD
 jobs=$(nproc)
 triple=x86_64-w64-mingw32
 
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-windows -j "$jobs" --target tolbrun
+# cross_build <triple> <build dir>: tolbrun.exe and the platform checks.
+cross_build() {
+  local arch=${1%%-*}
+  cmake -S . -B "$2" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$2" -j "$jobs" --target tolbrun
+  "$1-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
+    tests/windows/platform_check.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
+}
+
+cross_build "$triple" build-windows
 windows_binaries=(build-windows/tolbrun.exe)
 if cmake --build build-windows --target help | grep -qw simboard; then
   cmake --build build-windows -j "$jobs" --target simboard
   windows_binaries+=(build-windows/WINIO.dll)
 fi
-"$triple-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
-  tests/windows/platform_check.cpp platform/windows/*.cpp -o build-windows/platform_check.exe
 
 # Nothing but the system's own DLLs may be needed beside the binaries.
 for binary in "${windows_binaries[@]}"; do
@@ -42,6 +48,15 @@ wineboot -i >/dev/null 2>&1 || true
 
 echo "== platform checks under wine"
 echo pending | wine build-windows/platform_check.exe | tr -d '\r'
+
+# The 32-bit build where its compiler is installed; its checks where wine runs 32-bit code.
+if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  cross_build i686-w64-mingw32 build-windows32
+  if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "ok installed"; then
+    echo "== 32-bit platform checks under wine"
+    echo pending | wine build-windows32/platform_check.exe | tr -d '\r'
+  fi
+fi
 
 if [ ! -f build-windows/WINIO.dll ]; then
   echo "== no simulated board in this tree: end-to-end tests under wine left out"
