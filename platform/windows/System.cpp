@@ -6,6 +6,13 @@
 
 namespace platform {
 
+namespace {
+
+// Waits shorter than this are spun: more than one scheduler tick, with some margin.
+constexpr int64_t kSpinMs = 20;
+
+}  // namespace
+
 bool executablePath(char* buf, size_t size) {
     if (size == 0) return false;
     DWORD capacity = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
@@ -42,8 +49,9 @@ int64_t counterNow() {
     return now.QuadPart;
 }
 
-// Sleep() counts in scheduler ticks and may end a tick early or many late, so the deadline
-// is kept on the counter: sleep while more than two milliseconds remain, then yield.
+// Sleep() ends on a scheduler tick (15.6 ms unless some program asked for finer ticks), so
+// it only covers what lies more than a tick and a little ahead; the rest is spun, yielding
+// the processor, on the counter.
 void sleepMicroseconds(int64_t us) {
     if (us <= 0) return;
     const int64_t frequency = counterFrequency();
@@ -55,7 +63,7 @@ void sleepMicroseconds(int64_t us) {
     const int64_t ticks = us / 1000000 * frequency + us % 1000000 * frequency / 1000000 + 1;
     for (int64_t elapsed = counterNow() - start; elapsed < ticks; elapsed = counterNow() - start) {
         const int64_t remainingMs = (ticks - elapsed) * 1000 / frequency;
-        Sleep(remainingMs > 2 ? static_cast<DWORD>(remainingMs - 1) : 0);
+        Sleep(remainingMs > kSpinMs ? static_cast<DWORD>(remainingMs - kSpinMs) : 0);
     }
 }
 
