@@ -1,0 +1,52 @@
+// A port library for the backend tests: keeps the written bytes by address, answers reads
+// with them (0xFF elsewhere) and logs every call for the test to read back.
+//   PORT_STUB_WITHOUT_SETPORTVAL   built without SetPortVal
+//   PORT_STUB_INIT_FAILS=1         (environment) InitializeWinIo reports failure
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+uint8_t ports[0x10000];
+bool written[0x10000];
+char callLog[1 << 16];
+
+void note(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
+    const size_t used = strlen(callLog);
+    snprintf(callLog + used, sizeof callLog - used, format, a, b, c);
+}
+
+}  // namespace
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+EXPORT const char* portStubLog() { return callLog; }
+EXPORT void portStubReset() {
+    callLog[0] = '\0';
+    memset(written, 0, sizeof written);
+}
+
+EXPORT bool InitializeWinIo() {
+    note("init\n");
+    const char* fails = getenv("PORT_STUB_INIT_FAILS");
+    return !(fails && *fails == '1');
+}
+
+EXPORT void ShutdownWinIo() { note("shutdown\n"); }
+
+EXPORT bool GetPortVal(uint16_t port, uint32_t* value, uint8_t size) {
+    note("get %03x size %u\n", port, size);
+    *value = written[port] ? ports[port] : 0xFF;
+    return true;
+}
+
+#ifndef PORT_STUB_WITHOUT_SETPORTVAL
+EXPORT bool SetPortVal(uint16_t port, uint32_t value, uint8_t size) {
+    note("set %03x %02x size %u\n", port, value, size);
+    ports[port] = static_cast<uint8_t>(value);
+    written[port] = true;
+    return true;
+}
+#endif
