@@ -76,14 +76,13 @@ const char* valueText(const char* line) {
 bool hasKey(const char* line, const char* key) { return strstr(line, key) != nullptr; }
 
 // A list key: the first value after the '=', then one more value after every ',' of the line.
-void scanList(const char* line, int* values, int count, bool hex) {
-    if (count <= 0) return;
+void scanList(const char* line, int* values, int count, int base) {
     int index = 0;
-    hex ? scanHex(valueText(line), values[0]) : scanDecimal(valueText(line), values[0]);
+    scanNumber(valueText(line), base, values[0]);
     for (const char* p = line; *p; ++p) {
         if (*p != ',') continue;
         if (++index >= count) return;  // more values than the field holds: ignored
-        hex ? scanHex(p + 1, values[index]) : scanDecimal(p + 1, values[index]);
+        scanNumber(p + 1, base, values[index]);
     }
 }
 
@@ -98,10 +97,12 @@ bool findConfigDir() {
     return true;
 }
 
+// One piece of a file: normalised, as read, and the file (for values that go on in more pieces).
+using LineHandler = void (*)(const char* line, const char* raw, FILE* file);
+
 // Reads the file beside the executable piece by piece, handing every non-comment piece to
-// handle normalised, with the piece as read beside it. False when the file cannot be opened.
-template <typename Handler>
-bool readConfigFile(const char* fileName, Handler handle) {
+// handle. False when the file cannot be opened.
+bool readConfigFile(const char* fileName, LineHandler handle) {
     char path[kPathLength];
     if (strlen(configDir) + strlen(fileName) >= sizeof path) return false;
     strcpy(path, configDir);
@@ -155,7 +156,7 @@ void handleSettingsLine(const char* line, const char* raw, FILE* file) {
     if (hasKey(line, "port=")) scanHex(value, settings.port);
     if (hasKey(line, "delay=") && scanDecimal(value, number)) serialProgrammer.setDelay(number);
     if (hasKey(line, "vddvar=")) {
-        scanList(line, settings.vddvar + 1, kVddCount - 1, false);
+        scanList(line, settings.vddvar + 1, kVddCount - 1, 10);
         settings.vddvarDefined = true;
     }
     if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
@@ -203,7 +204,7 @@ void handleChipLine(const char* line, const char*, FILE*) {
     const char* value = valueText(line);
     if (hasKey(line, "family=") && !scanDecimal(value, c.family)) c.family = 0;
     if (hasKey(line, "pinout=") && !scanDecimal(value, c.pinout)) c.pinout = 0;
-    if (hasKey(line, "delay=")) scanList(line, c.delay, kDelayCount, false);
+    if (hasKey(line, "delay=")) scanList(line, c.delay, kDelayCount, 10);
     if (hasKey(line, "program=")) scanHex(value, c.program);
     if (hasKey(line, "eeprom=")) scanHex(value, c.eeprom);
     if (hasKey(line, "config=")) scanHex(value, c.config);
@@ -211,7 +212,7 @@ void handleChipLine(const char* line, const char*, FILE*) {
         countRefused[currentSlot] = c.count != 0 && c.count < kFirstCounterAddress;
         if (countRefused[currentSlot]) c.count = 0;
     }
-    if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, true);
+    if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
     if (hasKey(line, "check=")) {
         int number = 0;
         c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;

@@ -125,10 +125,11 @@ int runBatch() {
     return errorTotal > 0 ? kExitOperationFailed : kExitOk;
 }
 
-// Port access, board search and the board-reset switch. kExitOk when start-up goes on;
-// otherwise the status to end with (the port already closed again).
-int openBoard(int argc, char** argv, bool& ended) {
-    ended = true;
+constexpr int kGoOn = -1;
+
+// Port access, board search and the board-reset switch. kGoOn, or the status to end with
+// (the port then closed again).
+int openBoard(int argc, char** argv) {
     PortAccess* access = createPortAccess();
     if (!access) return kExitStartupFailed;
     parallelPort.attach(access);
@@ -148,8 +149,7 @@ int openBoard(int argc, char** argv, bool& ended) {
         parallelPort.close();
         return kExitOk;
     }
-    ended = false;
-    return kExitOk;
+    return kGoOn;
 }
 
 }  // namespace
@@ -182,9 +182,8 @@ int runProgram(int argc, char** argv) {
         printf("You hardware don't supports a high-resolution performance counter!\n");
         return kExitStartupFailed;
     }
-    bool ended = false;
-    int status = openBoard(argc, argv, ended);
-    if (ended) return status;
+    int status = openBoard(argc, argv);
+    if (status != kGoOn) return status;
     printf("Using port 0x%03x\n", settings.port);
     if (!settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
