@@ -2,6 +2,10 @@
 // usage, start-up, the menu, the command loop's own texts and the exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -351,6 +355,35 @@ TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
     RunResult r = run({"/16f84"}, "zx5\nq\n");
     const std::regex forced("[^]*\nCommand:[^]+Forcing write counter of cycle:[^]*OK!\nCommand:");
     EXPECT_TRUE(std::regex_match(r.output, forced)) << r.output;
+}
+
+// The menu and the prompt show while the program waits for input that has not come yet.
+TEST_F(Shell, PromptsShowBeforeInputArrives) {
+    configure(kFenwax, kTwoChips);
+    for (const char* args : {"", " /16f84"}) {
+        const std::string command = "(sleep 2; echo 1; echo q) | '" + inst.binary().string() + "'" + args;
+        const auto start = std::chrono::steady_clock::now();
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string seen;
+        char buf[256];
+        ssize_t got = 0;
+        auto readMore = [&] {
+            got = read(fileno(out), buf, sizeof buf);
+            if (got > 0) seen.append(buf, static_cast<size_t>(got));
+            return got > 0;
+        };
+        while (seen.find(*args ? "\nCommand:" : "PIC chip:\n 1 - 16f84    2 - 16f628  \n") ==
+                   std::string::npos &&
+               readMore()) {
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        while (readMore()) {
+        }
+        pclose(out);
+        EXPECT_LT(waited, std::chrono::milliseconds(1500)) << seen;
+        EXPECT_TRUE(seen.ends_with("\nCommand:")) << seen;
+    }
 }
 
 TEST_F(Shell, FileNameTooLongIsRefused) {
