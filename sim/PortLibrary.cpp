@@ -1,0 +1,81 @@
+// The simulated board as a port library with the four WinIo functions, so the real
+// program drives it through access=library:PATH (or as WINIO.dll on Windows).
+// Its configuration is simboard.cfg beside the library, or the file TOLBRUN_SIMBOARD names.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "sim/SimBoard.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#define SIM_EXPORT extern "C" __declspec(dllexport)
+#define SIM_CALL __stdcall
+#else
+#include <dlfcn.h>
+#define SIM_EXPORT extern "C" __attribute__((visibility("default")))
+#define SIM_CALL
+#endif
+
+namespace {
+
+std::unique_ptr<SimBoard> board;
+
+std::filesystem::path libraryDirectory() {
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = "";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&libraryDirectory), &module))
+        GetModuleFileNameA(module, path, sizeof path);
+    return std::filesystem::path(path).parent_path();
+#else
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&libraryDirectory), &info) || !info.dli_fname) return {};
+    return std::filesystem::absolute(info.dli_fname).parent_path();
+#endif
+}
+
+std::unique_ptr<SimBoard> createBoard() {
+    if (const char* named = getenv("TOLBRUN_SIMBOARD"); named && *named)
+        return std::make_unique<SimBoard>(std::filesystem::path(named));
+    std::filesystem::path dir = libraryDirectory();
+    std::filesystem::path file = dir / "simboard.cfg";
+    if (std::filesystem::exists(file)) return std::make_unique<SimBoard>(file);
+    SimConfig defaults;
+    defaults.state = dir / "simchip.hex";
+    defaults.log = dir / "simboard.log";
+    return std::make_unique<SimBoard>(defaults);
+}
+
+}  // namespace
+
+SIM_EXPORT bool SIM_CALL InitializeWinIo() {
+    if (board) return true;
+    board = createBoard();
+    if (board->open()) return true;
+    fprintf(stderr, "%s\n", board->failureDetail());
+    board.reset();
+    return false;
+}
+
+SIM_EXPORT void SIM_CALL ShutdownWinIo() {
+    if (!board) return;
+    board->close();
+    board.reset();
+}
+
+SIM_EXPORT bool SIM_CALL GetPortVal(uint16_t port, uint32_t* value, uint8_t size) {
+    if (!board || !value || (size != 1 && size != 2 && size != 4)) return false;
+    uint32_t result = 0;
+    for (int i = 0; i < size; ++i) result |= static_cast<uint32_t>(board->readByte(static_cast<uint16_t>(port + i))) << (8 * i);
+    *value = result;
+    return true;
+}
+
+SIM_EXPORT bool SIM_CALL SetPortVal(uint16_t port, uint32_t value, uint8_t size) {
+    if (!board || (size != 1 && size != 2 && size != 4)) return false;
+    for (int i = 0; i < size; ++i) board->writeByte(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
+    return true;
+}

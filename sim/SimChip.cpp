@@ -1,0 +1,262 @@
+#include "sim/SimChip.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace {
+
+constexpr int kWord = 0x3FFF;
+constexpr uint32_t kNotThere = 0xFFFFFFFF;
+
+// 14-bit image address -> state file byte address of its low byte.
+uint32_t fileAddress14(uint32_t address) {
+    if (address >= kEepromBase14) return 0x4200 + 2 * (address - kEepromBase14);
+    return 2 * address;
+}
+
+std::string hexRecord(int type, uint32_t address, const uint8_t* bytes, int count) {
+    char text[64];
+    int sum = count + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+    int length = snprintf(text, sizeof text, ":%02X%04X%02X", count, address & 0xFFFF, type);
+    for (int i = 0; i < count; ++i) {
+        length += snprintf(text + length, sizeof text - length, "%02X", bytes[i]);
+        sum += bytes[i];
+    }
+    snprintf(text + length, sizeof text - length, "%02X\n", (-sum) & 0xFF);
+    return text;
+}
+
+std::string toHex(const std::map<uint32_t, uint8_t>& bytes) {
+    std::string out;
+    uint32_t upper = kNotThere;
+    auto at = bytes.begin();
+    while (at != bytes.end()) {
+        uint32_t first = at->first;
+        if ((first >> 16) != upper) {
+            upper = first >> 16;
+            uint8_t segment[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+            out += hexRecord(4, 0, segment, 2);
+        }
+        uint8_t line[16];
+        int count = 0;
+        while (at != bytes.end() && count < 16 && at->first == first + count && (at->first >> 16) == upper)
+            line[count++] = (at++)->second;
+        out += hexRecord(0, first, line, count);
+    }
+    return out + ":00000001FF\n";
+}
+
+int hexByte(const std::string& line, size_t at) {
+    if (at + 2 > line.size()) return -1;
+    int value = 0;
+    for (size_t i = at; i < at + 2; ++i) {
+        char c = line[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool fromHex(std::istream& in, std::map<uint32_t, uint8_t>& bytes, std::string& why) {
+    std::string line;
+    uint32_t base = 0;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty()) continue;
+        int count = hexByte(line, 1);
+        if (line[0] != ':' || count < 0 || line.size() != 11 + 2 * static_cast<size_t>(count)) {
+            why = "bad record in line " + std::to_string(number);
+            return false;
+        }
+        int sum = 0;
+        std::vector<int> field;
+        for (size_t i = 1; i + 1 < line.size(); i += 2) {
+            int value = hexByte(line, i);
+            if (value < 0) {
+                why = "bad digit in line " + std::to_string(number);
+                return false;
+            }
+            field.push_back(value);
+            sum += value;
+        }
+        if (sum & 0xFF) {
+            why = "bad checksum in line " + std::to_string(number);
+            return false;
+        }
+        uint32_t offset = static_cast<uint32_t>(field[1] << 8 | field[2]);
+        int type = field[3];
+        if (type == 1) return true;
+        if (type == 4 && count == 2) base = static_cast<uint32_t>(field[4] << 8 | field[5]) << 16;
+        if (type == 2 && count == 2) base = static_cast<uint32_t>(field[4] << 8 | field[5]) << 4;
+        if (type == 0)
+            for (int i = 0; i < count; ++i) bytes[base + offset + i] = static_cast<uint8_t>(field[4 + i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+SimChip::SimChip(const ChipType& type, int osccal, int bandgap) : kind(&type), osccal(osccal), bandgap(bandgap) {
+    factoryReset();
+}
+
+void SimChip::factoryReset() {
+    eeprom.assign(kind->eepromSize, 0xFF);
+    if (pic18()) {
+        program.assign(kind->programSize, 0xFF);
+        id18.assign(8, 0xFF);
+        config.assign(kPic18ConfigImplemented, kPic18ConfigImplemented + kPic18ConfigBytes);
+        return;
+    }
+    program.assign(kind->programSize, kWord);
+    config.assign(8, kWord);
+    config[kDeviceId14 - kConfigBase14] = static_cast<uint16_t>(kind->deviceId);
+    if (kind->calibrated) {
+        program.back() = static_cast<uint16_t>(osccal & kWord);
+        config[7] = static_cast<uint16_t>((kWord & ~0x3000) | (bandgap & 0x3000));
+    }
+}
+
+int SimChip::stored(uint32_t address) const {
+    if (pic18()) return cell(address);
+    if (address < program.size()) return program[address];
+    if (address >= kConfigBase14 && address <= kConfigWord14) return config[address - kConfigBase14];
+    return cell(address);
+}
+
+int SimChip::cell(uint32_t address) const {
+    if (pic18()) {
+        if (address < program.size()) return program[address];
+        if (address >= kIdBase18 && address < kIdBase18 + 8) return id18[address - kIdBase18];
+        if (address >= kConfigBase18 && address < kConfigBase18 + kPic18ConfigBytes)
+            return config[address - kConfigBase18] & kPic18ConfigImplemented[address - kConfigBase18];
+        if (address == kDeviceId18) return kind->deviceId & 0xFF;
+        if (address == kDeviceId18 + 1) return (kind->deviceId >> 8) & 0xFF;
+        if (address >= kEepromBase18 && address < kEepromBase18 + eeprom.size()) return eeprom[address - kEepromBase18];
+        return -1;
+    }
+    if (address < program.size()) return program[address];
+    if (address >= kConfigBase14 && address <= kConfigWord14) {
+        int value = config[address - kConfigBase14];
+        if (address == kConfigWord14) return (value & kind->configImplemented) | kind->configFixedOnes;
+        if (address == 0x2004 || address == 0x2005) return kWord;
+        return value;
+    }
+    if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size()) return eeprom[address - kEepromBase14];
+    return -1;
+}
+
+bool SimChip::setCell(uint32_t address, int value) {
+    if (pic18()) {
+        value &= 0xFF;
+        if (address < program.size()) program[address] = static_cast<uint16_t>(value);
+        else if (address >= kIdBase18 && address < kIdBase18 + 8) id18[address - kIdBase18] = static_cast<uint8_t>(value);
+        else if (address >= kConfigBase18 && address < kConfigBase18 + kPic18ConfigBytes)
+            config[address - kConfigBase18] = static_cast<uint16_t>(value);
+        else if (address >= kEepromBase18 && address < kEepromBase18 + eeprom.size())
+            eeprom[address - kEepromBase18] = static_cast<uint8_t>(value);
+        else return false;
+        return true;
+    }
+    if (address < program.size()) program[address] = static_cast<uint16_t>(value & kWord);
+    else if (address >= kConfigBase14 && address <= kConfigWord14 && address != 0x2004 && address != 0x2005)
+        config[address - kConfigBase14] = static_cast<uint16_t>(value & kWord);
+    else if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size())
+        eeprom[address - kEepromBase14] = static_cast<uint8_t>(value);
+    else return false;
+    return true;
+}
+
+void SimChip::eraseProgram() { program.assign(program.size(), kWord); }
+
+void SimChip::eraseConfigAndIds() {
+    for (int i = 0; i < 4; ++i) config[i] = kWord;
+    config[7] = kWord;
+}
+
+void SimChip::eraseData() { eeprom.assign(eeprom.size(), 0xFF); }
+
+void SimChip::eraseRange18(uint32_t first, uint32_t last) {
+    for (uint32_t a = first; a <= last && a < program.size(); ++a) program[a] = 0xFF;
+}
+
+void SimChip::eraseIdAndConfig18() {
+    id18.assign(8, 0xFF);
+    config.assign(kPic18ConfigImplemented, kPic18ConfigImplemented + kPic18ConfigBytes);
+}
+
+bool SimChip::saveState(const std::filesystem::path& file) const {
+    std::map<uint32_t, uint8_t> bytes;
+    if (pic18()) {
+        auto put = [&](uint32_t first, uint32_t count) {
+            for (uint32_t a = first; a < first + count; ++a) bytes[a] = static_cast<uint8_t>(cell(a));
+        };
+        put(0, static_cast<uint32_t>(program.size()));
+        put(kIdBase18, 8);
+        put(kConfigBase18, kPic18ConfigBytes);
+        put(kDeviceId18, 2);
+        put(kEepromBase18, static_cast<uint32_t>(eeprom.size()));
+    } else {
+        auto put = [&](uint32_t first, uint32_t count) {
+            for (uint32_t a = first; a < first + count; ++a) {
+                int value = cell(a);
+                bytes[fileAddress14(a)] = static_cast<uint8_t>(value & 0xFF);
+                bytes[fileAddress14(a) + 1] = static_cast<uint8_t>(value >> 8);
+            }
+        };
+        put(0, static_cast<uint32_t>(program.size()));
+        put(kConfigBase14, 8);
+        put(kEepromBase14, static_cast<uint32_t>(eeprom.size()));
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << toHex(bytes);
+    return static_cast<bool>(out);
+}
+
+bool SimChip::loadState(const std::filesystem::path& file, std::string& why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "no state file";
+        return false;
+    }
+    std::map<uint32_t, uint8_t> bytes;
+    if (!fromHex(in, bytes, why)) return false;
+    auto byteAt = [&](uint32_t a, int otherwise) {
+        auto found = bytes.find(a);
+        return found == bytes.end() ? otherwise : found->second;
+    };
+    if (pic18()) {
+        int id = byteAt(kDeviceId18 + 1, -1) << 8 | byteAt(kDeviceId18, 0);
+        if (id >= 0 && (id & 0xFFE0) != (kind->deviceId & 0xFFE0)) {
+            why = "state file holds another chip type";
+            return false;
+        }
+        for (const auto& [address, value] : bytes)
+            if (address < kDeviceId18 || address > kDeviceId18 + 1) setCell(address, value);
+        return true;
+    }
+    int id = byteAt(0x400D, -1) << 8 | byteAt(0x400C, 0);
+    if (id >= 0 && (id & 0x3FE0) != (kind->deviceId & 0x3FE0)) {
+        why = "state file holds another chip type";
+        return false;
+    }
+    for (const auto& [address, value] : bytes) {
+        if (address & 1) continue;
+        uint32_t word = address >= 0x4200 ? kEepromBase14 + (address - 0x4200) / 2 : address / 2;
+        int current = stored(word);
+        if (current < 0) continue;
+        setCell(word, byteAt(address + 1, current >> 8) << 8 | value);
+    }
+    for (const auto& [address, value] : bytes) {  // high bytes without their low byte
+        if (!(address & 1) || bytes.count(address - 1)) continue;
+        uint32_t word = (address - 1) >= 0x4200 ? kEepromBase14 + (address - 1 - 0x4200) / 2 : (address - 1) / 2;
+        int current = stored(word);
+        if (current >= 0) setCell(word, value << 8 | (current & 0xFF));
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+// The memories of the chip in the simulated socket, addressed as the programmer's images
+// are: 14-bit parts by word (program below 0x2000, configuration 0x2000..0x2007, EEPROM
+// 0x2100 + n), PIC18 parts by byte (program from 0, ID 0x200000, configuration 0x300000,
+// device ID 0x3FFFFE, EEPROM 0xF00000). Kept between runs in an Intel HEX state file.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/ChipTypes.h"
+
+constexpr uint32_t kConfigBase14 = 0x2000;
+constexpr uint32_t kConfigWord14 = 0x2007;
+constexpr uint32_t kDeviceId14 = 0x2006;
+constexpr uint32_t kEepromBase14 = 0x2100;
+constexpr uint32_t kIdBase18 = 0x200000;
+constexpr uint32_t kConfigBase18 = 0x300000;
+constexpr uint32_t kDeviceId18 = 0x3FFFFE;
+constexpr uint32_t kEepromBase18 = 0xF00000;
+
+class SimChip {
+public:
+    SimChip(const ChipType& type, int osccal, int bandgap);
+
+    const ChipType& type() const { return *kind; }
+    bool pic18() const { return kind->family == 3; }
+    // Erased, with the factory values (device ID, calibration word, bandgap bits).
+    void factoryReset();
+
+    // What a read at a good supply returns (fixed bits applied); -1 where nothing exists.
+    int cell(uint32_t address) const;
+    // Stores a value as programming would leave it, masked to the cell; false where
+    // nothing can be stored (no such cell, or a read-only one).
+    bool setCell(uint32_t address, int value);
+    // The stored value, for cells that program by clearing bits (-1 where none).
+    int stored(uint32_t address) const;
+
+    void eraseProgram();             // 14-bit: program memory incl. calibration word
+    void eraseConfigAndIds();        // 14-bit: configuration word (bandgap bits too) and ID words
+    void eraseData();
+    void eraseRange18(uint32_t first, uint32_t last);  // PIC18 program bytes
+    void eraseIdAndConfig18();
+
+    // Reads the state file; false (chip left as it was) when missing or of another type.
+    bool loadState(const std::filesystem::path& file, std::string& why);
+    bool saveState(const std::filesystem::path& file) const;
+
+private:
+    const ChipType* kind;
+    int osccal;
+    int bandgap;
+    std::vector<uint16_t> program;  // words, or PIC18 bytes
+    std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2007; PIC18: 14 bytes
+    std::vector<uint8_t> id18;
+    std::vector<uint8_t> eeprom;
+};

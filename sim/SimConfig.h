@@ -1,0 +1,38 @@
+// The simulated board's own settings: which chip sits in which socket wiring, where its
+// state and log go, the supply calibration, and the faults to inject.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SimFault {
+    enum Kind { Stuck, Weak, NoProgram };
+    Kind kind;
+    uint32_t address;  // programmer's image addressing
+    int value = 0;     // Stuck: the value always read
+    double volts = 0;  // Weak: reads wrong below this supply
+};
+
+struct SimConfig {
+    std::string chip = "16f84a";  // "none" = empty socket
+    int wiring = 1;
+    uint16_t port = 0x378;
+    std::filesystem::path state;  // empty = the chip lives only in memory
+    std::filesystem::path log;    // empty = the log is kept in memory only
+    // Potentiometer values that give 2.0, 2.5 ... 5.5 V.
+    std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
+    int osccal = 0x3430;
+    int bandgap = 0x2000;
+    double timescale = 1.0;  // factor on the chip's programming and erase times
+    int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never
+    std::vector<SimFault> faults;
+
+    // Settings from key=value text; relative state and log names count from baseDir.
+    // False, with error set, on a line that cannot be understood.
+    static bool parse(const std::string& text, const std::filesystem::path& baseDir, SimConfig& out,
+                      std::string& error);
+    // Reads a file: state and log default to simchip.hex and simboard.log beside it.
+    static bool load(const std::filesystem::path& file, SimConfig& out, std::string& error);
+};
