@@ -46,7 +46,7 @@ TEST(Pic18Write, IdAndConfigurationBytesLandAtTheirOwnAddresses) {
     for (int i = 0; i < kConfigBytes; ++i) {
         auto given = file.find(kConfigBase + i);
         const int expected = (given == file.end() ? 0xFF : given->second) & kImplemented[i];
-        EXPECT_EQ(chipConfig(chip, i), expected) << "configuration byte 0x3000" << std::hex << i;
+        EXPECT_EQ(chipConfig(chip, i), expected) << "configuration byte 0x" << std::hex << kConfigBase + i;
     }
     EXPECT_EQ(commandOutput(result.output, 0).find("Error"), std::string::npos);
     expectNoViolation(bench.log());
