@@ -105,7 +105,9 @@ public:
 
     testing_support::RunResult run(const path& hex, const std::string& commands,
                                    const std::vector<std::string>& switches = {}) const {
-        std::vector<std::string> args = {hex.string(), std::string("/") + type.name};
+        // A leading '/' makes a switch: the file goes beside the binary, named relative to it.
+        testing_support::fs::copy_file(hex, inst / "prog.hex", testing_support::fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = {"prog.hex", std::string("/") + type.name};
         args.insert(args.end(), switches.begin(), switches.end());
         return inst.run(args, commands);
     }
@@ -125,9 +127,9 @@ public:
 
 private:
     static std::string vddValues(const std::string& fenwax) {
-        const size_t key = fenwax.find("vddvar=");
+        const size_t key = fenwax.find("\nvddvar=");
         if (key == std::string::npos) throw std::runtime_error("fenwax.cfg without vddvar");
-        const size_t start = key + 7;
+        const size_t start = key + 8;
         return fenwax.substr(start, fenwax.find_first_of("\r\n", start) - start);
     }
 

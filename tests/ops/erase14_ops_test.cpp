@@ -64,7 +64,7 @@ TEST_P(Erase14, ErasesItsMemoryAndKeepsTheCounter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, Erase14, ::testing::ValuesIn(kEraseCases), [](const auto& info) {
-    return std::string(info.param.type).substr(1) + "_" + info.param.command;
+    return std::string(info.param.type) + "_" + info.param.command;
 });
 
 // A chip type without a counter word: ZX only says OK, W neither reads nor stores a counter

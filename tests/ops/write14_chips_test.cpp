@@ -35,7 +35,7 @@ TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
 INSTANTIATE_TEST_SUITE_P(Families, Write14Chips,
                          ::testing::Values(Case{"16f84a", "p14_f84a"}, Case{"16f628", "p14_f628"},
                                            Case{"16f77", "p14_f77"}, Case{"12f675", "p14_f675"}),
-                         [](const auto& info) { return std::string(info.param.type).substr(1); });
+                         [](const auto& info) { return std::string(info.param.type); });
 
 // Family 1 erases nothing first: a second write finds every program and EEPROM cell in place
 // and programs only the configuration area.
@@ -62,7 +62,7 @@ TEST_P(Rewrite14, SecondWriteSkipsProgramAndEepromCells) {
 
 INSTANTIATE_TEST_SUITE_P(Family1, Rewrite14,
                          ::testing::Values(Case{"16f84a", "p14_f84a"}, Case{"16f628", "p14_f628"}),
-                         [](const auto& info) { return std::string(info.param.type).substr(1); });
+                         [](const auto& info) { return std::string(info.param.type); });
 
 }  // namespace
 }  // namespace chip14

@@ -1,0 +1,166 @@
+// Writes, then verifies, a full-size program (every program word, every EEPROM byte, the ID
+// words and the configuration word) into a simulated 16F877 and 16F84A, in process, and
+// reports how close each run comes to the waits the chip and board mandate.
+#include <chrono>
+#include <cstdio>
+
+#include "app/Settings.h"
+#include "engine/SerialProgrammer.h"
+#include "hw/ParallelPort.h"
+#include "hw/ProgrammerBoard.h"
+#include "image/MemoryImage.h"
+#include "ops/Operations.h"
+#include "sim/SimBoard.h"
+
+namespace {
+
+constexpr int kPowerStepMs = 10;       // after each switching step of the supply lines
+constexpr int kPotentiometerMs = 51;   // one potentiometer frame
+constexpr int kProgrammingMs = 8;      // word and EEPROM byte time of both chips
+
+// Passes everything to the board and counts the waits the board's lines call for: a change
+// of the supply switch lines (data bits 0..3) and a potentiometer frame (select falling).
+class MeasuredPort : public PortAccess {
+public:
+    explicit MeasuredPort(SimBoard& board) : board(board) {}
+    bool open() override { return board.open(); }
+    void close() override { board.close(); }
+    uint8_t readByte(uint16_t address) override { return board.readByte(address); }
+    void writeByte(uint16_t address, uint8_t value) override {
+        if (address == 0x378) {
+            if ((value ^ data) & 0x0F) ++powerSteps;
+            if ((data & 0x40) && !(value & 0x40)) ++potentiometerFrames;
+            data = value;
+        }
+        board.writeByte(address, value);
+    }
+
+    SimBoard& board;
+    uint8_t data = 0;
+    long powerSteps = 0;
+    long potentiometerFrames = 0;
+};
+
+struct Target {
+    const char* name;
+    const char* sim;
+    int program;
+    int eeprom;
+    int mask;
+    int configWord;
+};
+
+const Target kTargets[] = {
+    {"16f877", "16f877", 0x1FFF, 0xFF, 0x3BFF, 0x3F72},
+    {"16f84a", "16f84a", 0x3FF, 0x3F, 0x3FFF, 0x3FF1},
+};
+
+void setUpChip(const Target& t, const SimConfig& board) {
+    resetConfiguration();
+    settings.port = 0x378;
+    settings.maxerr = 4;
+    for (int i = 0; i < 8; ++i) settings.vddvar[i + 1] = board.vdd[i];
+    settings.vddvarDefined = true;
+    ChipDefinition& c = ChipTable[1];
+    snprintf(c.name, sizeof c.name, "%s", t.name);
+    c.pinout = 1;
+    c.family = 1;
+    c.delay[0] = c.delay[1] = kProgrammingMs;
+    c.delay[2] = 10;
+    c.program = t.program;
+    c.eeprom = t.eeprom;
+    c.config = 0x2007;
+    c.count = 0x2003;
+    c.mask[0] = t.mask;
+    c.check = 5;
+    chipCount = 1;
+    selectedChip = 1;
+    serialProgrammer.setDelay(2);
+    serialProgrammer.setFamily(1);
+    programmerBoard.setPinout(1);
+}
+
+// Values that differ from the erased ones, so that every cell is programmed.
+void fillImages(const Target& t) {
+    clearImages();
+    int n = 0;
+    for (int a = 0; a <= t.program; ++a) programImage[n++] = {1, a, (a * 7 + 1) % 0x3FFF};
+    n = 0;
+    for (int a = 0; a < 3; ++a) configImage[n++] = {1, 0x2000 + a, a + 1};
+    configImage[n++] = {1, 0x2007, t.configWord};
+    n = 0;
+    for (int a = 0; a <= t.eeprom; ++a) eepromImage[n++] = {1, 0x2100 + a, (a * 13 + 1) % 0xFF};
+}
+
+struct Figures {
+    double wallMs;
+    double floorMs;
+    uint64_t portAccesses;
+    uint64_t words;
+};
+
+template <class Operation>
+Figures measure(MeasuredPort& port, Operation operation) {
+    const SimTotals before = port.board.totals();
+    const long steps = port.powerSteps;
+    const long frames = port.potentiometerFrames;
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    const auto end = std::chrono::steady_clock::now();
+    const SimTotals& after = port.board.totals();
+    Figures f;
+    f.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
+    f.words = after.wordsProgrammed - before.wordsProgrammed;
+    f.floorMs = double(f.words) * kProgrammingMs + double(after.erases - before.erases) * 10 +
+                double(port.powerSteps - steps) * kPowerStepMs +
+                double(port.potentiometerFrames - frames) * kPotentiometerMs;
+    f.portAccesses = (after.portReads - before.portReads) + (after.portWrites - before.portWrites);
+    return f;
+}
+
+void report(const char* chipName, const char* what, const Figures& f, uint64_t cells) {
+    fprintf(stderr, "%-7s %-6s wall %9.1f ms  floor %9.1f ms  ratio %5.3f  cells %5llu  programmed %5llu",
+            chipName, what, f.wallMs, f.floorMs, f.floorMs > 0 ? f.wallMs / f.floorMs : 0.0,
+            static_cast<unsigned long long>(cells), static_cast<unsigned long long>(f.words));
+    if (f.words) fprintf(stderr, "  port accesses/word %.1f", double(f.portAccesses) / double(f.words));
+    else fprintf(stderr, "  port accesses/cell %.1f", double(f.portAccesses) / double(cells));
+    fprintf(stderr, "\n");
+}
+
+bool run(const Target& t) {
+    SimConfig config;
+    config.chip = t.sim;
+    SimBoard board(config);
+    MeasuredPort port(board);
+    setUpChip(t, config);
+    fillImages(t);
+    parallelPort.attach(&port);
+    if (!parallelPort.open()) {
+        fprintf(stderr, "simulated board: %s\n", board.failureDetail());
+        return false;
+    }
+    programmerBoard.powerDown();
+    programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
+
+    const uint64_t cells = uint64_t(t.program + 1) + uint64_t(t.eeprom + 1) + 4;
+    errorTotal = 0;
+    const Figures write = measure(port, writeChip);
+    const Figures verify = measure(port, verifyChip);
+    printf("\n");
+    report(t.name, "write", write, cells);
+    report(t.name, "verify", verify, cells);
+    const bool clean = errorTotal == 0 && board.violations().empty();
+    if (!clean)
+        fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, errorTotal, board.violations().size());
+    parallelPort.close();
+    parallelPort.attach(nullptr);
+    return clean;
+}
+
+}  // namespace
+
+int main() {
+    bool clean = true;
+    for (const Target& t : kTargets) clean = run(t) && clean;
+    return clean ? 0 : 1;
+}
