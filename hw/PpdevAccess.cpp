@@ -146,10 +146,13 @@ bool PpdevAccess::open() {
     }
     if (portCount > 0) return true;
     if (!listed) return failOpen(kDefaultDevice, ENODEV);
+    char addresses[32];
+    if (settings.port != 0) snprintf(addresses, sizeof addresses, "0x%03x", settings.port);
+    else snprintf(addresses, sizeof addresses, "0x378, 0x278 or 0x3bc");
     snprintf(detail, sizeof detail,
-             "No parallel port at 0x%03x in %s; set port in fenwax.cfg, or name the device "
+             "No parallel port at %s in %s; set port in fenwax.cfg, or name the device "
              "(access=ppdev:/dev/parportN).",
-             settings.port != 0 ? settings.port : kSearchPorts[0], kProcDir);
+             addresses, kProcDir);
     return false;
 }
 

@@ -221,6 +221,9 @@ TEST(PpdevAccess, FailuresNameTheDeviceAndWhatToDo) {
         {"configured address not listed", 0x3BC, [](FakeKernel& k) { k.listPort(0, 0x378); },
          "No parallel port at 0x3bc in /proc/sys/dev/parport; set port in fenwax.cfg, or name the device "
          "(access=ppdev:/dev/parportN)."},
+        {"no searched address listed", 0, [](FakeKernel& k) { k.listPort(0, 0xD010); },
+         "No parallel port at 0x378, 0x278 or 0x3bc in /proc/sys/dev/parport; set port in fenwax.cfg, or name "
+         "the device (access=ppdev:/dev/parportN)."},
     };
     for (const auto& c : cases) {
         PpdevFixture f(c.port);

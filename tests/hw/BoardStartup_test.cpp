@@ -114,6 +114,20 @@ TEST(BoardStartup, UnknownAccessIsRefused) {
     EXPECT_EQ(r.status, 2);
 }
 
+TEST(BoardStartup, TraceKeyWritesTheLinesBesideTheExecutable) {
+    LoopbackInstall board;
+    writeFile(board.inst / "fenwax.cfg", readFile(board.inst / "fenwax.cfg") + "trace=Board Trace.vcd\r\n");
+    RunResult r = board.run({"/s"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string vcd = readFile(board.inst / "Board Trace.vcd");
+    EXPECT_NE(vcd.find("$var wire 1 # data_in $end"), std::string::npos) << vcd;
+    // The presence test: data out high, then low; the input follows; power lines off.
+    EXPECT_NE(vcd.find("1\"\n"), std::string::npos);
+    EXPECT_NE(vcd.find("0\"\n"), std::string::npos);
+    EXPECT_NE(vcd.find("0#\n"), std::string::npos);
+    EXPECT_NE(vcd.find("0$\n"), std::string::npos);
+}
+
 // Program memory full of zeros: on a board without a chip every word is written and fails.
 std::string zeroHex() {
     std::string hex;
