@@ -19,8 +19,6 @@ DirectAccess directAccess;
 LibraryAccess libraryAccess;
 TraceAccess traceAccess;
 
-constexpr char kWindowsPortLibrary[] = "WINIO.dll";
-
 // The value without surrounding blanks, in out (false when it does not fit).
 bool trimmed(const char* text, char* out, size_t size) {
     while (*text == ' ' || *text == '\t') ++text;
@@ -72,7 +70,7 @@ PortAccess* libraryAt(const char* path) {
 
 PortAccess* platformDefault() {
 #ifdef _WIN32
-    if (runningOnNT) return libraryAt(kWindowsPortLibrary);
+    if (runningOnNT) return libraryAt("WINIO.dll");
     return &directAccess;
 #else
     return &ppdevAccess;
