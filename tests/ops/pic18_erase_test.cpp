@@ -13,6 +13,7 @@ struct ProgramErase {
     const char* program;  // the chip type's last program address
     int panels;
 };
+void PrintTo(const ProgramErase& c, std::ostream* os) { *os << c.name; }
 
 class Pic18EraseProgram : public ::testing::TestWithParam<ProgramErase> {};
 
@@ -62,6 +63,7 @@ struct OtherErase {
     const char* transcript;
     bool program, id, config, eeprom;  // which memories end erased
 };
+void PrintTo(const OtherErase& c, std::ostream* os) { *os << c.name; }
 
 class Pic18EraseOther : public ::testing::TestWithParam<OtherErase> {};
 

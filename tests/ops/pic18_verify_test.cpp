@@ -15,6 +15,7 @@ struct StuckCase {
     bool completes;  // the verify reaches "Done."
     int status;
 };
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
 
 const char* const kBreakOff = "\nToo many errors, operation break!\n";
 

@@ -110,6 +110,7 @@ struct Refusal {
     const char* records;
     const char* message;
 };
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class Pic18Refusal : public ::testing::TestWithParam<Refusal> {};
 
