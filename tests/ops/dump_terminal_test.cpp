@@ -1,0 +1,142 @@
+// The program on a real terminal (a tmux pane): a key pressed during a long dump stops it
+// and starts the next command line, which is then edited as a normal line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "ops/dd_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = testing_support::fs;
+
+fs::path findInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const fs::path candidate = fs::path(dir) / name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// One tmux server of its own (socket in the test's directory) with one pane.
+class Terminal {
+public:
+    Terminal(const fs::path& tmux, const fs::path& dir) : tmux(tmux), socket(dir / "tmux.sock"), dir(dir) {}
+    ~Terminal() { command({"kill-server"}); }
+
+    testing_support::RunResult command(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-S", socket.string(), "-f", "/dev/null"});
+        return testing_support::runProcess(tmux, args, "", dir, {"TERM=xterm"}, 20);
+    }
+
+    bool start(const std::string& shellCommand) const {
+        return command({"new-session", "-d", "-s", "t", "-x", "100", "-y", "40", "-c", dir.string(),
+                        shellCommand})
+                   .status == 0;
+    }
+    void keys(const std::string& text) const { command({"send-keys", "-t", "t", "-l", text}); }
+    void key(const std::string& name) const { command({"send-keys", "-t", "t", name}); }
+    std::string screen() const { return command({"capture-pane", "-p", "-t", "t"}).output; }
+
+    // Polls the screen until ready(screen) holds; false after the time is up.
+    template <class Ready>
+    bool waitFor(Ready ready, std::chrono::milliseconds limit = 10s) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (ready(screen())) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+private:
+    fs::path tmux, socket, dir;
+};
+
+// The last line of the screen that holds anything.
+std::string lastLine(const std::string& screen) {
+    std::istringstream in(screen);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(' ') != std::string::npos) last = line;
+    return last;
+}
+
+bool atPrompt(const std::string& screen) { return lastLine(screen) == "Command:"; }
+
+// The stty listing the shell writes after the program ended (empty when it never came).
+std::string terminalMode(const Terminal& terminal, const fs::path& file) {
+    terminal.waitFor([&](const std::string&) {
+        return testing_support::readFile(file).find("icanon") != std::string::npos;
+    });
+    return testing_support::readFile(file);
+}
+
+// The program, then the terminal's mode once it has ended; the shell itself outlives a Ctrl-C.
+constexpr const char* kSession = "trap '' INT; ./tolbrun prog.hex /16f84a; stty -a > stty.txt; sleep 30";
+
+// Starts the session and in it a dump that would not end for hours; true once it shows rows.
+bool startLongDump(const Terminal& terminal) {
+    if (!terminal.start(kSession) || !terminal.waitFor(atPrompt)) return false;
+    terminal.keys("r0,7fffffff");
+    terminal.key("Enter");
+    return terminal.waitFor([](const std::string& s) { return s.find("03F8: ") != std::string::npos; });
+}
+
+TEST(DumpOnTerminal, KeyStopsTheDumpAndStartsTheNextCommandLine) {
+    const fs::path tmux = findInPath("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    dd::Bench bench("16f84a");
+    bench.useFixture("dd_84");
+    bench.run("16f84a", "w\nq\n");
+
+    Terminal terminal(tmux, bench.inst.dir());
+    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
+    ASSERT_FALSE(atPrompt(terminal.screen()));
+
+    // The key stops it; the prompt follows.
+    terminal.keys("r");
+    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.screen();
+
+    // The rest of the line, with a correction: the line reads r3,4 only when the key began it
+    // and the terminal edits lines again.
+    terminal.keys("3,5");
+    terminal.key("BSpace");
+    terminal.keys("4");
+    terminal.key("Enter");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& s) {
+        return s.find("0003: .... 0009\n") != std::string::npos && atPrompt(s);
+    })) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Bad parameter"), std::string::npos) << screen;
+
+    terminal.keys("q");
+    terminal.key("Enter");
+    const std::string mode = terminalMode(terminal, bench.inst / "stty.txt");
+    EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
+    bench.expectNoViolation();
+}
+
+// Interrupted in the middle of a dump, the program leaves the terminal editing lines.
+TEST(DumpOnTerminal, InterruptDuringADumpRestoresTheTerminal) {
+    const fs::path tmux = findInPath("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    dd::Bench bench("16f84a");
+    bench.useFixture("dd_84");
+
+    Terminal terminal(tmux, bench.inst.dir());
+    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
+    terminal.key("C-c");
+    const std::string mode = terminalMode(terminal, bench.inst / "stty.txt");
+    EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
+}
+
+}  // namespace
