@@ -52,7 +52,8 @@ TEST_P(Pic18EraseProgram, ErasesBootBlockAndEachPanel) {
 
 INSTANTIATE_TEST_SUITE_P(Pic18Erase, Pic18EraseProgram,
                          ::testing::Values(ProgramErase{"ThirtyTwoKilobytes", "7fff", 4},
-                                           ProgramErase{"SixteenKilobytes", "3fff", 2}),
+                                           ProgramErase{"SixteenKilobytes", "3fff", 2},
+                                           ProgramErase{"BootBlockOnly", "fff", 0}),
                          [](const ::testing::TestParamInfo<ProgramErase>& info) {
                              return std::string(info.param.name);
                          });

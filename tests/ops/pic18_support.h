@@ -166,6 +166,18 @@ inline void expectHolds(const Bytes& chip, const Bytes& want) {
         EXPECT_EQ(chipByte(chip, address), value) << std::hex << "at 0x" << address;
 }
 
+// The configuration bytes the simulator logged as programmed, in order ("program 0x3000NN:").
+inline std::vector<int> programmedConfigBytes(const std::string& log) {
+    static const std::regex line("program 0x3000([0-9A-F]{2}):");
+    std::vector<int> offsets;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        offsets.push_back(std::stoi((*it)[1].str(), nullptr, 16));
+    return offsets;
+}
+
+// All fourteen configuration bytes, the one holding WRTC (0x30000B) last.
+inline const std::vector<int> kConfigOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 11};
+
 inline void expectNoViolation(const std::string& log) {
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) EXPECT_EQ(line.find("VIOLATION"), std::string::npos) << line;

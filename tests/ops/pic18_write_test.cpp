@@ -49,6 +49,7 @@ TEST(Pic18Write, IdAndConfigurationBytesLandAtTheirOwnAddresses) {
         EXPECT_EQ(chipConfig(chip, i), expected) << "configuration byte 0x" << std::hex << kConfigBase + i;
     }
     EXPECT_EQ(commandOutput(result.output, 0).find("Error"), std::string::npos);
+    EXPECT_EQ(programmedConfigBytes(bench.log()), kConfigOrder);
     expectNoViolation(bench.log());
 }
 
@@ -72,6 +73,7 @@ TEST(Pic18Write, SkipsEmptyBlocksAndRereadsAcrossGaps) {
         EXPECT_EQ(chipByte(chip, address), given == file.end() ? 0xFF : given->second)
             << std::hex << "program 0x" << address;
     }
+    EXPECT_EQ(programmedConfigBytes(bench.log()), kConfigOrder) << "a file without configuration bytes";
     expectNoViolation(bench.log());
 }
 
