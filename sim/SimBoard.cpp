@@ -183,6 +183,10 @@ void SimBoard::writeControl(uint8_t value, SimClock::time_point now) {
     control = value;
     if (rises) protocol->clockRise(now);
     if (dataChanges || rises) checkContention();
+    if (socket->pulled) {
+        active = false;  // from now on an empty socket
+        saveState();
+    }
 }
 
 void SimBoard::checkContention() {

@@ -1,0 +1,208 @@
+// PIC18 chips on the simulated board, driven line by line from their protocol.
+#include <gtest/gtest.h>
+
+#include "Bench.h"
+
+namespace {
+
+enum { Core = 0, ShiftOutTablat = 2, TableRead = 9, TableWrite = 12, TableWriteInc = 13, TableWriteStart = 15 };
+
+struct Pic18Bench : Bench {
+    Pic18Bench(const std::string& extra = "") : Bench("chip=18f452\nwiring=2\n" + extra) { lines.powerOn(2); }
+    void selectFlash() {
+        lines.tablePointer(0x3C0006);
+        lines.command18(TableWrite, 0);
+        lines.core(0x8EA6);  // BSF EECON1, EEPGD
+        lines.core(0x9CA6);  // BCF EECON1, CFGS
+    }
+    void selectConfig() {
+        lines.core(0x8EA6);
+        lines.core(0x8CA6);  // BSF EECON1, CFGS
+    }
+    void selectEeprom() {
+        lines.core(0x9EA6);
+        lines.core(0x9CA6);
+    }
+    void writeBlock(uint32_t address, const uint16_t (&words)[4], double hold) {
+        lines.tablePointer(address);
+        for (int i = 0; i < 3; ++i) lines.command18(TableWriteInc, words[i]);
+        lines.command18(TableWriteStart, words[3]);
+        lines.nopWithHold(true, hold);
+    }
+    std::vector<int> tableRead(uint32_t address, int count) {
+        lines.tablePointer(address);
+        std::vector<int> bytes;
+        for (int i = 0; i < count; ++i) bytes.push_back(lines.read18(TableRead));
+        return bytes;
+    }
+    void eepromWrite(int address, int value, bool unlock = true) {
+        lines.core(0x0E00 | address);
+        lines.core(0x6EA9);
+        lines.core(0x0E00 | value);
+        lines.core(0x6EA8);
+        lines.core(0x84A6);  // WREN
+        if (unlock) {
+            lines.core(0x0E55);
+            lines.core(0x6EA7);
+            lines.core(0x0EAA);
+            lines.core(0x6EA7);
+        }
+        lines.core(0x82A6);  // WR
+        lines.core(0x0000);
+        lines.nopWithHold(false, 5);
+        lines.core(0x94A6);
+    }
+    int eepromRead(int address) {
+        lines.core(0x0E00 | address);
+        lines.core(0x6EA9);
+        lines.core(0x80A6);  // RD
+        lines.core(0x50A8);  // MOVF EEDATA, W
+        lines.core(0x6EF5);  // MOVWF TABLAT
+        return lines.read18(ShiftOutTablat);
+    }
+    void bulkErase(int code, double ms) {
+        lines.tablePointer(0x3C0004);
+        lines.command18(TableWrite, code);
+        lines.core(0x0000);
+        lines.nopWithHold(false, ms);
+    }
+};
+
+TEST(SimPic18, BlockWrittenWithTheClockHeldHighAndReadBack) {
+    Pic18Bench bench;
+    bench.selectFlash();
+    bench.writeBlock(0x0010, {0x2211, 0x4433, 0x6655, 0x8877}, 1.5);
+    EXPECT_EQ(bench.tableRead(0x000F, 10), (std::vector<int>{0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xFF}));
+    EXPECT_TRUE(bench.board.violations().empty());
+    EXPECT_EQ(bench.board.totals().wordsProgrammed, 8u);
+}
+
+TEST(SimPic18, ShortHoldWritesNothing) {
+    Pic18Bench bench;
+    bench.selectFlash();
+    bench.writeBlock(0x0000, {0x0000, 0x0000, 0x0000, 0x0000}, 0.2);
+    EXPECT_EQ(bench.tableRead(0, 2), (std::vector<int>{0xFF, 0xFF}));
+    EXPECT_EQ(bench.violations("program-hold-short"), 1);
+}
+
+TEST(SimPic18, FlashBitsOnlyGoFromOneToZero) {
+    Pic18Bench bench;
+    bench.board.chip()->setCell(0x100, 0x0F);
+    bench.selectFlash();
+    bench.writeBlock(0x0100, {0xFFF0, 0xFFFF, 0xFFFF, 0xFFFF}, 1.5);
+    EXPECT_EQ(bench.tableRead(0x100, 1), std::vector<int>{0x00});
+}
+
+TEST(SimPic18, IdLocationsAndDeviceId) {
+    Pic18Bench bench;
+    bench.selectFlash();
+    bench.writeBlock(0x200000, {0x0201, 0x0403, 0x0605, 0x0807}, 1.5);
+    EXPECT_EQ(bench.tableRead(0x200000, 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(bench.tableRead(0x3FFFFE, 2), (std::vector<int>{0x20, 0x04}));
+    EXPECT_EQ(bench.tableRead(0x280000, 1), std::vector<int>{0xFF});
+}
+
+TEST(SimPic18, ConfigurationByteAtEvenAndOddAddress) {
+    Pic18Bench bench;
+    EXPECT_EQ(bench.tableRead(0x300000, 4), (std::vector<int>{0x00, 0x27, 0x0F, 0x0F}));
+    bench.selectConfig();
+    bench.lines.tablePointer(0x300002);
+    bench.lines.command18(TableWriteStart, 0x3305);  // even: the low byte
+    bench.lines.nopWithHold(true, 1.5);
+    bench.lines.core(0x2AF6);                         // INCF TBLPTRL
+    bench.lines.command18(TableWriteStart, 0x0900);  // odd: the high byte
+    bench.lines.nopWithHold(true, 1.5);
+    bench.selectFlash();
+    EXPECT_EQ(bench.tableRead(0x300002, 2), (std::vector<int>{0x05, 0x09}));
+    EXPECT_TRUE(bench.board.violations().empty());
+}
+
+TEST(SimPic18, ConfigurationLockedByWrtc) {
+    Pic18Bench bench;
+    bench.board.chip()->setCell(0x30000B, 0xC0);
+    bench.selectConfig();
+    bench.lines.tablePointer(0x300008);
+    bench.lines.command18(TableWriteStart, 0x0000);
+    bench.lines.nopWithHold(true, 1.5);
+    EXPECT_EQ(bench.board.chip()->cell(0x300008), 0x0F);
+    EXPECT_EQ(bench.violations("config-write-protected"), 1);
+}
+
+TEST(SimPic18, EepromByteThroughTheUnlockSequence) {
+    Pic18Bench bench;
+    bench.selectEeprom();
+    bench.eepromWrite(0x21, 0x5A);
+    EXPECT_EQ(bench.eepromRead(0x21), 0x5A);
+    bench.eepromWrite(0x22, 0x33, false);
+    EXPECT_EQ(bench.eepromRead(0x22), 0xFF);
+    EXPECT_EQ(bench.violations("eeprom-write-locked"), 1);
+    EXPECT_EQ(bench.board.violations().size(), 1u);
+}
+
+TEST(SimPic18, EepromWriteCutShortByARead) {
+    Pic18Bench bench;
+    bench.selectEeprom();
+    bench.lines.core(0x0E05);
+    bench.lines.core(0x6EA9);
+    bench.lines.core(0x0E77);
+    bench.lines.core(0x6EA8);
+    bench.lines.core(0x84A6);
+    bench.lines.core(0x0E55);
+    bench.lines.core(0x6EA7);
+    bench.lines.core(0x0EAA);
+    bench.lines.core(0x6EA7);
+    bench.lines.core(0x82A6);
+    EXPECT_EQ(bench.eepromRead(0x05), 0xFF);
+    EXPECT_EQ(bench.violations("eeprom-busy"), 1);
+}
+
+TEST(SimPic18, BulkEraseCodes) {
+    struct Case {
+        int code;
+        int program, high, eeprom, config;
+    } cases[] = {{0x80, 0xFF, 0xFF, 0xFF, 0x27}, {0x81, 0x00, 0x00, 0xFF, 0x20},
+                 {0x83, 0xFF, 0x00, 0x00, 0x20}, {0x89, 0x00, 0xFF, 0x00, 0x20}};
+    for (const Case& c : cases) {
+        Pic18Bench bench;
+        SimChip& chip = *bench.board.chip();
+        chip.setCell(0x0100, 0);
+        chip.setCell(0x2100, 0);
+        chip.setCell(0xF00003, 0);
+        chip.setCell(0x300001, 0x20);
+        bench.bulkErase(c.code, 11);
+        EXPECT_EQ(chip.cell(0x0100), c.program) << c.code;
+        EXPECT_EQ(chip.cell(0x2100), c.high) << c.code;
+        EXPECT_EQ(chip.cell(0xF00003), c.eeprom) << c.code;
+        EXPECT_EQ(chip.cell(0x300001), c.config) << c.code;
+        EXPECT_TRUE(bench.board.violations().empty()) << c.code;
+    }
+}
+
+TEST(SimPic18, EraseCutShortByTheClock) {
+    Pic18Bench bench;
+    bench.board.chip()->setCell(0, 0);
+    bench.bulkErase(0x80, 3);
+    EXPECT_EQ(bench.board.chip()->cell(0), 0);
+    EXPECT_EQ(bench.violations("clock-during-erase"), 1);
+}
+
+TEST(SimPic18, UnknownInstructionIsLoggedAndIgnored) {
+    Pic18Bench bench;
+    bench.lines.core(0x0E12);
+    bench.lines.core(0x6E80);  // MOVWF to a register the programming sequences never use
+    bench.lines.core(0x6EF5);
+    EXPECT_EQ(bench.lines.read18(ShiftOutTablat), 0x12);
+    EXPECT_EQ(bench.violations("unknown-instruction"), 1);
+}
+
+TEST(SimPic18, ReadsGoWrongBelowFourVolts) {
+    for (int potentiometer : {117, 110}) {
+        Bench bench("chip=18f252\nwiring=2", potentiometer);
+        bench.board.chip()->setCell(0x40, 0xA4);
+        bench.lines.powerOn(2);
+        bench.lines.tablePointer(0x40);
+        EXPECT_EQ(bench.lines.read18(TableRead), potentiometer == 117 ? 0xA4 : 0xA5);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The chip's state file, and the faults the board can inject.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "Bench.h"
+#include "support/Harness.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// The bytes of an Intel HEX text by absolute address (records 00 and 04).
+std::map<uint32_t, int> hexBytes(const std::string& text) {
+    std::map<uint32_t, int> bytes;
+    std::istringstream in(text);
+    std::string line;
+    uint32_t upper = 0;
+    while (std::getline(in, line)) {
+        auto at = [&](size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
+        int count = at(0), type = at(3);
+        uint32_t offset = static_cast<uint32_t>(at(1) << 8 | at(2));
+        if (type == 4) upper = static_cast<uint32_t>(at(4) << 8 | at(5)) << 16;
+        if (type == 0)
+            for (int i = 0; i < count; ++i) bytes[upper + offset + i] = at(4 + i);
+    }
+    return bytes;
+}
+
+SimConfig withState(const TempDir& dir, const std::string& text) {
+    SimConfig config = configFrom(text);
+    config.state = dir / "chip.hex";
+    return config;
+}
+
+TEST(SimState, MemoriesSurviveASecondRun) {
+    TempDir dir;
+    {
+        SimBoard board(withState(dir, "chip=16f84a"));
+        LineDriver lines(board);
+        lines.writeControl(3);
+        lines.potentiometer(146);
+        lines.powerOn();
+        lines.command14(6);
+        lines.load14(2, 0x0ABC);
+        lines.command14(8);
+        LineDriver::wait(9);
+        lines.powerOff();  // power leaving writes the state file
+        auto bytes = hexBytes(readFile(dir / "chip.hex"));
+        EXPECT_EQ(bytes[2], 0xBC);
+        EXPECT_EQ(bytes[3], 0x0A);
+        board.chip()->setCell(0x2107, 0x99);  // seeded after the last power-off: saved at close
+    }
+    SimBoard again(withState(dir, "chip=16f84a"));
+    EXPECT_EQ(again.chip()->cell(1), 0x0ABC);
+    EXPECT_EQ(again.chip()->cell(0x2107), 0x99);
+    EXPECT_EQ(again.chip()->cell(0), 0x3FFF);
+    EXPECT_EQ(again.chip()->cell(0x2006), 0x0560);
+}
+
+TEST(SimState, ConventionalHexAddressing) {
+    struct Case {
+        const char* chip;
+        uint32_t address;
+        int value;
+        uint32_t fileAddress;
+        std::vector<int> fileBytes;
+    } cases[] = {
+        {"16f84a", 0x0003, 0x2A5C, 0x0006, {0x5C, 0x2A}},
+        {"16f84a", 0x2007, 0x3FF1, 0x400E, {0xF1, 0x3F}},  // configuration word
+        {"16f84a", 0x2001, 0x0005, 0x4002, {0x05, 0x00}},  // ID word
+        {"16f84a", 0x2101, 0xA5, 0x4202, {0xA5, 0x00}},    // EEPROM byte n at 0x4200 + 2n
+        {"18f452", 0x0101, 0x12, 0x000101, {0x12}},
+        {"18f452", 0x200003, 0x34, 0x200003, {0x34}},
+        {"18f452", 0x300001, 0x22, 0x300001, {0x22}},
+        {"18f452", 0xF00007, 0x5A, 0xF00007, {0x5A}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SimBoard board(withState(dir, std::string("chip=") + c.chip));
+        board.chip()->setCell(c.address, c.value);
+        board.saveState();
+        auto bytes = hexBytes(readFile(dir / "chip.hex"));
+        for (size_t i = 0; i < c.fileBytes.size(); ++i)
+            EXPECT_EQ(bytes[c.fileAddress + i], c.fileBytes[i]) << c.chip << " " << std::hex << c.fileAddress + i;
+        SimBoard reread(withState(dir, std::string("chip=") + c.chip));
+        EXPECT_EQ(reread.chip()->cell(c.address), c.value) << c.chip;
+    }
+}
+
+TEST(SimState, MissingFileIsANewChipWithFactoryValues) {
+    TempDir dir;
+    SimBoard board(withState(dir, "chip=12f629\nosccal=3428\nbandgap=3000"));
+    EXPECT_EQ(board.chip()->cell(0x3FF), 0x3428);
+    EXPECT_EQ(board.chip()->cell(0x2007), 0x31FF);
+    EXPECT_EQ(board.chip()->cell(0x2006), 0x0F80);
+    EXPECT_EQ(board.chip()->cell(0x2100), 0xFF);
+    EXPECT_EQ(board.chip()->cell(0), 0x3FFF);
+}
+
+TEST(SimState, StateOfAnotherChipTypeGivesANewChip) {
+    TempDir dir;
+    writeFile(dir / "chip.hex", ":02400C0060054D\n:020000000000FE\n:00000001FF\n");  // 16F84A ID, word 0 = 0
+    SimBoard same(withState(dir, "chip=16f84a"));
+    EXPECT_EQ(same.chip()->cell(0), 0);
+    SimBoard other(withState(dir, "chip=16f628"));
+    EXPECT_EQ(other.chip()->cell(0), 0x3FFF);
+    EXPECT_EQ(other.chip()->cell(0x2006), 0x07C0);
+}
+
+TEST(SimFaults, StuckWeakAndUnprogrammableCells) {
+    Bench bench("chip=16f84a\nstuck=1:0000\nweak=2:4.8\nnoprogram=0", 146);
+    SimChip& chip = *bench.board.chip();
+    chip.setCell(2, 0x0100);
+    LineDriver& lines = bench.lines;
+    lines.powerOn();
+    lines.load14(2, 0x0123);
+    lines.command14(8);
+    LineDriver::wait(9);
+    EXPECT_EQ(lines.read14(4), 0x3FFF);  // cannot be programmed
+    lines.command14(6);
+    EXPECT_EQ(lines.read14(4), 0x0000);  // stuck
+    lines.command14(6);
+    EXPECT_EQ(lines.read14(4), 0x0100);  // weak, but 5 V is enough
+    lines.powerOff();
+    lines.potentiometer(138);            // about 4.7 V
+    lines.powerOn();
+    lines.command14(6);
+    lines.command14(6);
+    EXPECT_EQ(lines.read14(4), 0x0101);
+    EXPECT_TRUE(bench.board.violations().empty());
+}
+
+TEST(SimFaults, ChipPulledAfterProgrammingCycles) {
+    Bench bench("chip=16f84a\npullafter=2");
+    LineDriver& lines = bench.lines;
+    lines.powerOn();
+    for (int word = 0; word < 3; ++word) {
+        lines.load14(2, 0x0100 + word);
+        lines.command14(8);
+        LineDriver::wait(9);
+        lines.command14(6);
+    }
+    lines.powerOff();
+    lines.powerOn();
+    EXPECT_EQ(lines.read14(4), 0x3FFF);  // an empty socket answers with the loop-back
+    EXPECT_FALSE(bench.board.chipPowered());
+    EXPECT_EQ(bench.board.chip()->cell(0), 0x0100);
+    EXPECT_EQ(bench.board.chip()->cell(1), 0x0101);
+    EXPECT_EQ(bench.board.chip()->cell(2), 0x3FFF);
+}
+
+TEST(SimLog, FileHoldsEventsViolationsAndTotals) {
+    TempDir dir;
+    SimConfig config = configFrom("chip=16f84a");
+    config.log = dir / "board.log";
+    {
+        SimBoard board(config);
+        LineDriver lines(board);
+        lines.writeControl(3);
+        lines.potentiometer(146);
+        lines.powerOn();
+        lines.load14(2, 1);
+        lines.command14(8);
+        lines.command14(6);
+        lines.powerOff();
+        board.close();
+    }
+    std::string log = readFile(dir / "board.log");
+    for (const char* text : {"supply 5.00 V (potentiometer 146)", "power on (wiring 1, 5.00 V)",
+                             "VIOLATION clock-during-program ", "power off",
+                             "totals: port reads 0, port writes ", "words programmed 0, erases 0, violations 1"})
+        EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+}
+
+}  // namespace
