@@ -1,5 +1,9 @@
 #include "hw/DirectAccess.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/Platform.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -34,8 +38,16 @@ bool DirectAccess::open() {
     // iopl reaches cards above 0x3FF too; ioperm is enough for the standard addresses.
     opened = iopl(3) == 0 || ioperm(0, kLegacyPorts, 1) == 0;
     if (opened) return true;
-    detail = "Direct port access needs root rights (ioperm refused): run as root, or use "
-             "access=ppdev.";
+    if (errno == EPERM || errno == EACCES)
+        snprintf(refusal, sizeof refusal,
+                 "Direct port access refused (ioperm: %s): it needs root rights (CAP_SYS_RAWIO); run "
+                 "as root, or use access=ppdev.",
+                 strerror(errno));
+    else
+        snprintf(refusal, sizeof refusal,
+                 "Direct port access is not available here (ioperm: %s); use access=ppdev.",
+                 strerror(errno));
+    detail = refusal;
     return false;
 #elif defined(_WIN32) && TOLBRUN_PORT_INSTRUCTIONS
     opened = !platform::isWindowsNT();

@@ -14,4 +14,5 @@ public:
 private:
     const char* detail = "";
     bool opened = false;
+    char refusal[160] = {};
 };

@@ -101,10 +101,11 @@ bool PpdevAccess::failOpen(const char* path, int error) {
     } else if (error == EBUSY) {
         snprintf(detail, sizeof detail,
                  "%s: the port is claimed by another driver or program (unload lp, close it).", path);
+    } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
+        snprintf(detail, sizeof detail, "%s does not exist: load the ppdev module (sudo modprobe ppdev).",
+                 path);
     } else {
-        snprintf(detail, sizeof detail,
-                 "%s: no such device (%s); load the ppdev module (sudo modprobe ppdev).", path,
-                 strerror(error));
+        snprintf(detail, sizeof detail, "%s cannot be opened: %s.", path, strerror(error));
     }
     return false;
 }

@@ -203,10 +203,12 @@ TEST(PpdevAccess, FailuresNameTheDeviceAndWhatToDo) {
         std::string detail;
     } cases[] = {
         {"no parport listed", 0, [](FakeKernel&) {},
-         "/dev/parport0: no such device (No such device); load the ppdev module (sudo modprobe ppdev)."},
+         "/dev/parport0 does not exist: load the ppdev module (sudo modprobe ppdev)."},
         {"device file missing", 0x378,
          [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = ENOENT; },
-         "/dev/parport0: no such device (No such file or directory); load the ppdev module (sudo modprobe ppdev)."},
+         "/dev/parport0 does not exist: load the ppdev module (sudo modprobe ppdev)."},
+        {"device refuses", 0x378, [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = EIO; },
+         "/dev/parport0 cannot be opened: Input/output error."},
         {"no rights", 0x378,
          [](FakeKernel& k) {
              k.listPort(0, 0x378), k.openError["/dev/parport0"] = EACCES, k.groups["/dev/parport0"] = "lp";
@@ -355,12 +357,12 @@ TEST(DirectAccess, RefusedWithoutRootRights) {
             dropCapabilities();
             DirectAccess access;
             const bool opened = access.open();
-            const bool told = std::string(access.failureDetail()) ==
-                              "Direct port access needs root rights (ioperm refused): run as root, or use "
-                              "access=ppdev.";
-            _exit(opened ? 1 : !told ? 2 : access.readByte(0x378) != 0xFF ? 4 : 0);
+            fprintf(stderr, "[%s]", access.failureDetail());
+            _exit(opened ? 1 : access.readByte(0x378) != 0xFF ? 2 : 0);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0),
+        "\\[Direct port access (refused \\(ioperm: .*\\): it needs root rights \\(CAP_SYS_RAWIO\\); run as "
+        "root, or use access=ppdev|is not available here \\(ioperm: .*\\); use access=ppdev)\\.\\]");
 }
 
 // Value changes of the dump after its header: "<time> <line> <level>" per change.
