@@ -112,6 +112,9 @@ public:
         return inst.run(args, commands);
     }
 
+    // Runs the commands (then end of input) and gives each one's output.
+    std::vector<std::string> commands(const path& hex, const std::string& input) const;
+
     ChipState state() const {
         ChipState s;
         for (const auto& [address, value] : hexWords(testing_support::readFile(inst / "simchip.hex")))
@@ -124,6 +127,7 @@ public:
 
     testing_support::Installation inst;
     const ChipType& type;
+    mutable std::string lastOutput;  // of the last commands() run
 
 private:
     static std::string vddValues(const std::string& fenwax) {
@@ -164,6 +168,11 @@ inline std::vector<std::string> commandOutputs(const std::string& output) {
 
 // What the loop prints before V and VE.
 inline const std::string kVerifyHeader = "Verifying PIC memory:\n";
+
+inline std::vector<std::string> Board::commands(const path& hex, const std::string& input) const {
+    lastOutput = run(hex, input).output;
+    return commandOutputs(lastOutput);
+}
 
 // The text up to the loop's timing line.
 inline std::string untilTotalTime(const std::string& text) { return text.substr(0, text.find("\nTotal ")); }

@@ -42,9 +42,8 @@ TEST_P(Erase14, ErasesItsMemoryAndKeepsTheCounter) {
     const EraseCase& c = GetParam();
     const Board board(c.type);
     const auto words = fixtureWords(c.fixture);
-    const auto result = board.run(testing_support::fixture(c.fixture), std::string("zx5\nw\n") + c.command + "\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 3u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture(c.fixture), std::string("zx5\nw\n") + c.command + "\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
     EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
     EXPECT_NE(outputs[1].find("Writing complete.      \r\nWriting cycle counter...\rTotal Erase/Write cycle: 6"),
@@ -72,15 +71,14 @@ INSTANTIATE_TEST_SUITE_P(Families, Erase14, ::testing::ValuesIn(kEraseCases), []
 TEST(Erase14, ChipTypeWithoutCounterWord) {
     const Board board("16f84anc");
     const auto words = fixtureWords("p14_f84a");
-    const auto result = board.run(testing_support::fixture("p14_f84a"), "zx5\nw\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx5\nw\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
     EXPECT_EQ(outputs[0], "OK!");
     EXPECT_EQ(untilTotalTime(outputs[1]), Transcript(board.type, 4).write(words, erased, readsFile(words), -1));
     expectChipHoldsFile(board.state(), board.type, words);
     EXPECT_EQ(board.state().at(0x2003), 4);
 
-    const auto erase = commandOutputs(board.run(testing_support::fixture("p14_f84a"), "ea\nq\n").output);
+    const auto erase = board.commands(testing_support::fixture("p14_f84a"), "ea\nq\n");
     ASSERT_EQ(erase.size(), 1u);
     EXPECT_EQ(erase[0], "Erasing all memory...done\r\n");
     EXPECT_EQ(board.state().at(0x2003), 0x3FFF);
@@ -89,7 +87,7 @@ TEST(Erase14, ChipTypeWithoutCounterWord) {
 
 TEST(Erase14, CounterBadValuesWriteNothing) {
     const Board board("16f84a");
-    const auto outputs = commandOutputs(board.run(testing_support::fixture("p14_f84a"), "zx5\nzx0\nzx-3\nzx\nq\n").output);
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx5\nzx0\nzx-3\nzx\nq\n");
     ASSERT_EQ(outputs.size(), 4u);
     for (int i = 1; i < 4; ++i) EXPECT_EQ(outputs[i], "Skip writing, bad value!");
     EXPECT_EQ(board.state().at(0x2003), 5);
@@ -99,8 +97,7 @@ TEST(Erase14, CounterBadValuesWriteNothing) {
 TEST(Erase14Calibration, SurvivesWriteAndErases) {
     const Board board("12f675");
     for (const char* commands : {"w\nq\n", "ea\nq\n", "w\nq\n", "ep\nq\n"}) {
-        const auto result = board.run(testing_support::fixture("p14_f675"), commands);
-        ASSERT_EQ(commandOutputs(result.output).size(), 1u) << result.output;
+        ASSERT_EQ(board.commands(testing_support::fixture("p14_f675"), commands).size(), 1u) << board.lastOutput;
         expectCalibrationKept(board.state(), board.type);
     }
     board.expectNoViolation();
@@ -111,9 +108,8 @@ TEST(Erase14Calibration, SurvivesWriteAndErases) {
 TEST(Erase14Calibration, FileWordAtCalibrationAddressIsNotWritten) {
     const Board board("12f675");
     const auto words = fixtureWords("p14_f675cal");
-    const auto result = board.run(testing_support::fixture("p14_f675cal"), "w\nv\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture("p14_f675cal"), "w\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
     Transcript transcript(board.type, 4);
     const std::string write = untilTotalTime(outputs[0]);
     EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 0x4000));

@@ -26,9 +26,8 @@ std::string sweepTranscript(const ChipType& type, const std::vector<std::pair<in
 TEST(Verify14Sweep, WeakCellFailsOnlyAtTheLowVoltages) {
     const Board board("12f675", {"weak=0000:3.0"}, 2);
     const auto words = fixtureWords("p14_f675");
-    const auto result = board.run(testing_support::fixture("p14_f675"), "w\nv\nve\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 3u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture("p14_f675"), "w\nv\nve\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
     EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + Transcript(board.type, 2).verify(words, readsFile(words)));
     const std::string sweep = untilTotalTime(outputs[2]);

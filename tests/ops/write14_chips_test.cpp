@@ -16,9 +16,8 @@ class Write14Chips : public ::testing::TestWithParam<Case> {};
 TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
     const Board board(GetParam().type);
     const auto words = fixtureWords(GetParam().fixture);
-    const auto result = board.run(testing_support::fixture(GetParam().fixture), "w\nv\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture(GetParam().fixture), "w\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
     Transcript transcript(board.type, 4);
     EXPECT_EQ(untilTotalTime(outputs[0]), transcript.write(words, erased, readsFile(words), 0x3FFF + 1));
@@ -44,9 +43,8 @@ class Rewrite14 : public ::testing::TestWithParam<Case> {};
 TEST_P(Rewrite14, SecondWriteSkipsProgramAndEepromCells) {
     const Board board(GetParam().type);
     const auto words = fixtureWords(GetParam().fixture);
-    const auto result = board.run(testing_support::fixture(GetParam().fixture), "w\nw\nv\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 3u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture(GetParam().fixture), "w\nw\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
     Transcript transcript(board.type, 4);
     const std::string second = untilTotalTime(outputs[1]);

@@ -10,9 +10,8 @@ namespace {
 TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
     const Board board("16f84a", {"stuck=0001:0000", "stuck=2101:0000"}, 2);
     const auto words = fixtureWords("p14_f84a");
-    const auto result = board.run(testing_support::fixture("p14_f84a"), "w\nv\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "w\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
     const std::map<int, int> stuck = {{0x0001, 0}, {0x2101, 0}};
     Transcript transcript(board.type, 2);
@@ -50,9 +49,8 @@ TEST_P(Write14BreakOff, KeepsTheCycleCounter) {
     const Board board(GetParam(), {"stuck=0001:0000"}, 1);
     const std::string fixture = std::string("p14_f") + (board.type.family == 2 ? "77" : "675");
     const auto words = fixtureWords(fixture);
-    const auto result = board.run(testing_support::fixture(fixture), "zx7\nw\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(testing_support::fixture(fixture), "zx7\nw\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
     Transcript transcript(board.type, 1);
     EXPECT_EQ(untilTotalTime(outputs[1]),
@@ -84,9 +82,8 @@ TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
                                ":02400E00F13F80\r\n"
                                ":024000000900B5\r\n"
                                ":00000001FF\r\n");
-    const auto result = board.run(hex, "w\nv\nq\n");
-    const auto outputs = commandOutputs(result.output);
-    ASSERT_EQ(outputs.size(), 2u) << result.output;
+    const auto outputs = board.commands(hex, "w\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
     EXPECT_EQ(untilTotalTime(outputs[0]),
               "Writing at adress: 0005\r"
