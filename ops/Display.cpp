@@ -6,21 +6,14 @@
 #include "hw/ParallelPort.h"
 #include "hw/ProgrammerBoard.h"
 #include "ops/Operations.h"
+#include "ops/Pic18.h"
+#include "ops/Walk14.h"
 
 namespace {
 
-// 14-bit serial commands.
-constexpr int kLoadConfiguration = 0;
-constexpr int kReadProgramMemory = 4;
-constexpr int kIncrementAddress = 6;
-// PIC18 table read, post-increment.
-constexpr int kTableRead = 9;
-
-constexpr int kIdBase = 0x200000;
-constexpr int kIdCount = 8;
-constexpr int kConfigBase = 0x300000;
-constexpr int kConfigCount = 14;
 constexpr int kDeviceIdBase = 0x3FFFFE;
+constexpr int kIdCount = 8;
+constexpr int kConfigCount = 14;
 constexpr int kConfigAreaWords = 8;
 constexpr int kErasedWord = 0x3FFF;
 constexpr int kBandgapBits = 0x3000;
@@ -47,10 +40,10 @@ void printBitPattern(int value, int n, int mask) {
 
 void showPic18Configuration() {
     printf("Configuration bits:\r\n");
-    serialProgrammer.setTablePointer(kConfigBase);
+    serialProgrammer.setTablePointer(pic18::kConfigBase);
     for (int i = 0; i < kConfigCount; ++i) {
-        printf("%06X: ", kConfigBase + i);
-        const int v = serialProgrammer.readData(kTableRead);
+        printf("%06X: ", pic18::kConfigBase + i);
+        const int v = serialProgrammer.readData(pic18::kTableRead);
         printf("%02x ", v);
         printMaskedBits(v, 8, chip().mask[i]);
         printf("\r\n");
@@ -59,7 +52,7 @@ void showPic18Configuration() {
     serialProgrammer.setTablePointer(kDeviceIdBase);
     for (int j = 1; j <= 2; ++j) {
         printf("DevID%1d: ", j);
-        const int v = serialProgrammer.readData(kTableRead);
+        const int v = serialProgrammer.readData(pic18::kTableRead);
         printf("%02x ", v);
         printBits(v, 8);
         printf("\r\n");
@@ -88,11 +81,11 @@ void printBits(int value, int n) { printBitPattern(value, n, ~0); }
 void printMaskedBits(int value, int n, int mask) { printBitPattern(value, n, mask); }
 
 int listConfigArea() {
-    serialProgrammer.sendCommandWithData(kLoadConfiguration, 0);
+    loadConfigurationAddress();
     printf("\n2000: ");
     int w = 0;
     for (int i = 0; i < kConfigAreaWords; ++i) {
-        w = serialProgrammer.readData(kReadProgramMemory);
+        w = serialProgrammer.readData(kReadProgramData);
         if (w == kErasedWord)
             printf(".... ");
         else
@@ -107,10 +100,10 @@ int listConfigArea() {
 void showIdLocations() {
     startDisplay();
     printf("ID location:\r\n");
-    serialProgrammer.setTablePointer(kIdBase);
+    serialProgrammer.setTablePointer(pic18::kIdBase);
     for (int i = 0; i < kIdCount; ++i) {
-        const int v = serialProgrammer.readData(kTableRead);
-        printf("%06X: %02x ", kIdBase + i, v);
+        const int v = serialProgrammer.readData(pic18::kTableRead);
+        printf("%06X: %02x ", pic18::kIdBase + i, v);
         printBits(v, 4);
         printf("b\r\n");
     }

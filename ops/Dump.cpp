@@ -6,6 +6,8 @@
 #include "engine/SerialProgrammer.h"
 #include "hw/ProgrammerBoard.h"
 #include "ops/Operations.h"
+#include "ops/Pic18.h"
+#include "ops/Walk14.h"
 #include "platform/Platform.h"
 
 int lastProgramDumpAddress = 0;
@@ -13,25 +15,8 @@ int lastDataDumpAddress = 0;
 
 namespace {
 
-// 14-bit serial commands.
-constexpr int kLoadDataForDataMemory = 3;
-constexpr int kReadProgramMemory = 4;
+// Read Data from Data Memory (14-bit); the other command codes are shared.
 constexpr int kReadDataMemory = 5;
-constexpr int kIncrementAddress = 6;
-
-// PIC18 4-bit commands and core instructions.
-constexpr int kCoreInstruction = 0;
-constexpr int kShiftOutTablat = 2;
-constexpr int kTableRead = 9;
-constexpr int kMovlw = 0x0E00;
-constexpr int kMovwfEeadr = 0x6EA9;
-constexpr int kBsfEecon1Rd = 0x80A6;
-constexpr int kMovfEedataW = 0x50A8;
-constexpr int kMovwfTablat = 0x6EF5;
-constexpr int kBcfEecon1Eepgd = 0x9EA6;
-constexpr int kBcfEecon1Cfgs = 0x9CA6;
-// MOVLW carries the PIC18 EEPROM address, so the data dump reaches 0..0xFF.
-constexpr int kPic18LastDumpedEeprom = 0xFF;
 
 constexpr int kErasedWord = 0x3FFF;
 constexpr int kErasedByte = 0xFF;
@@ -84,7 +69,7 @@ int dumpPic18Program(DumpRange range) {
     auto showByte = [&pointer](int address) {
         // After a wrap the table pointer is brought back to the address shown.
         if (address != pointer) serialProgrammer.setTablePointer(address);
-        const int v = serialProgrammer.readData(kTableRead);
+        const int v = serialProgrammer.readData(pic18::kTableRead);
         pointer = address + 1;
         if (v == kErasedByte)
             printf(".. ");
@@ -100,7 +85,7 @@ int dump14BitProgram(DumpRange range) {
     stepAddressCounter(range.first, programLastAddress);
     printf("\r                       ");
     auto showWord = [](int) {
-        const int w = serialProgrammer.readData(kReadProgramMemory);
+        const int w = serialProgrammer.readData(kReadProgramData);
         if (w == kErasedWord)
             printf(".... ");
         else
@@ -110,36 +95,30 @@ int dump14BitProgram(DumpRange range) {
     return walkCells(range, programLastAddress, 8, showWord, increment);
 }
 
-void pic18Core(int instruction) {
-    serialProgrammer.sendCommandWithData(kCoreInstruction, instruction);
-}
-
 // The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
 bool beyondPic18DumpedEeprom(DumpRange range) {
-    return eepromLastAddress > kPic18LastDumpedEeprom && range.count > 0 &&
-           range.first + range.count - 1 > kPic18LastDumpedEeprom;
+    return eepromLastAddress > pic18::kLastEepromByte && range.count > 0 &&
+           range.first + range.count - 1 > pic18::kLastEepromByte;
 }
 
 int dumpPic18Data(DumpRange range) {
     const int mask =
-        eepromLastAddress < kPic18LastDumpedEeprom ? eepromLastAddress : kPic18LastDumpedEeprom;
+        eepromLastAddress < pic18::kLastEepromByte ? eepromLastAddress : pic18::kLastEepromByte;
     if (beyondPic18DumpedEeprom(range))
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
-    pic18Core(kBcfEecon1Eepgd);
-    pic18Core(kBcfEecon1Cfgs);
+    pic18::selectDataEeprom();
     auto showByte = [](int address) {
-        pic18Core(kMovlw + address);
-        pic18Core(kMovwfEeadr);
-        pic18Core(kBsfEecon1Rd);
-        pic18Core(kMovfEedataW);
-        pic18Core(kMovwfTablat);
-        printf("%02X ", serialProgrammer.readData(kShiftOutTablat) & 0xFF);
+        pic18::pointEepromAt(address);
+        pic18::core(pic18::kBsfRd);
+        pic18::core(pic18::kMovfEedataW);
+        pic18::core(pic18::kMovwfTablat);
+        printf("%02X ", serialProgrammer.readData(pic18::kShiftOutTablat) & 0xFF);
     };
     return walkCells(range, mask, 8, showByte, [](int) {});
 }
 
 int dump14BitData(DumpRange range) {
-    serialProgrammer.sendCommandWithData(kLoadDataForDataMemory, 0);
+    serialProgrammer.sendCommandWithData(kLoadDataMemory, 0);
     stepAddressCounter(range.first, eepromLastAddress);
     auto showByte = [](int) { printf("%02X ", serialProgrammer.readData(kReadDataMemory) & 0xFF); };
     auto increment = [](int) { serialProgrammer.sendCommand(kIncrementAddress); };
