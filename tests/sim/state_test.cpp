@@ -1,10 +1,8 @@
 // The chip's state file, and the faults the board can inject.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 #include "Bench.h"
+#include "HexText.h"
 #include "support/Harness.h"
 
 namespace {
@@ -12,23 +10,6 @@ namespace {
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
-
-// The bytes of an Intel HEX text by absolute address (records 00 and 04).
-std::map<uint32_t, int> hexBytes(const std::string& text) {
-    std::map<uint32_t, int> bytes;
-    std::istringstream in(text);
-    std::string line;
-    uint32_t upper = 0;
-    while (std::getline(in, line)) {
-        auto at = [&](size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
-        int count = at(0), type = at(3);
-        uint32_t offset = static_cast<uint32_t>(at(1) << 8 | at(2));
-        if (type == 4) upper = static_cast<uint32_t>(at(4) << 8 | at(5)) << 16;
-        if (type == 0)
-            for (int i = 0; i < count; ++i) bytes[upper + offset + i] = at(4 + i);
-    }
-    return bytes;
-}
 
 SimConfig withState(const TempDir& dir, const std::string& text) {
     SimConfig config = configFrom(text);
