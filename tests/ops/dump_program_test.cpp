@@ -24,8 +24,12 @@ TEST(ProgramDump, FourteenBitSpansContinuationWrapAndErasedMarks) {
         {"r", kRows0To1F},
         {"r", "\n0020: " + kErased8 + "\n0028: " + kErased8 + "\n0030: " + kErased8 +
                   "\n0038: " + kErased8},
-        // A comma alone starts again at 0.
+        // A comma alone starts again at 0, as does 0 alone.
         {"r,", kRows0To1F},
+        {"r0", kRows0To1F},
+        // A last address alone: from 0 to it.
+        {"r,0", "\n0000: 2805 "},
+        {"r0,2", "\n0000: 2805 .... .... "},
         // The first row starts at the first address and is shorter.
         {"r3,a", "\n0003: .... 0009 1683 0186 1283 \n0008: 3055 0086 3AFF "},
         // Addresses wrap at the last one.

@@ -87,7 +87,7 @@ bool startLongDump(const Terminal& terminal) {
     if (!terminal.start(kSession) || !terminal.waitFor(atPrompt)) return false;
     terminal.keys("r0,7fffffff");
     terminal.key("Enter");
-    return terminal.waitFor([](const std::string& s) { return s.find("03F8: ") != std::string::npos; });
+    return terminal.waitFor([](const std::string& s) { return s.find(": .... .... ") != std::string::npos; });
 }
 
 TEST(DumpOnTerminal, KeyStopsTheDumpAndStartsTheNextCommandLine) {
