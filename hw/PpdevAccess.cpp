@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "hw/ProgrammerBoard.h"
+
 namespace {
 
 #ifdef __linux__
@@ -61,11 +63,9 @@ constexpr int kReadWrite = 2;
 
 constexpr char kProcDir[] = "/proc/sys/dev/parport";
 constexpr char kDefaultDevice[] = "/dev/parport0";
-// The addresses the board search tries.
-constexpr int kSearchPorts[] = {0x378, 0x278, 0x3BC};
 
 bool searched(int base) {
-    for (int address : kSearchPorts)
+    for (int address : kBoardSearchPorts)
         if (address == base) return true;
     return false;
 }

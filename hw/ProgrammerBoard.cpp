@@ -25,7 +25,6 @@ constexpr int kProgDataIn = 7;
 
 constexpr int kSwitchMs = 10;
 constexpr int kPotCommand = 0x11;
-constexpr int kSearchPorts[] = {0x378, 0x278, 0x3BC};
 
 void setLine(int reg, int bit, bool high) {
     if (high) parallelPort.setBit(reg, bit);
@@ -103,7 +102,7 @@ bool ProgrammerBoard::findBoard() {
     if (settings.port != 0) {
         if (detect()) return true;
     } else {
-        for (int address : kSearchPorts) {
+        for (int address : kBoardSearchPorts) {
             settings.port = address;
             if (detect()) return true;
         }

@@ -1,6 +1,9 @@
 // The programmer board: power switching, Vdd potentiometer, presence test.
 #pragma once
 
+// The addresses the board search tries, in order, when no port is configured.
+constexpr int kBoardSearchPorts[] = {0x378, 0x278, 0x3BC};
+
 class ProgrammerBoard {
 public:
     virtual ~ProgrammerBoard() = default;
