@@ -15,6 +15,8 @@ struct EraseCase {
     int erases;
 };
 
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.command << " on " << c.type; }
+
 const EraseCase kEraseCases[] = {
     {"16f84a", "p14_f84a", "ep", "Erasing program and config memory...done\r\n", kProgram},
     {"16f84a", "p14_f84a", "ed", "Erasing EEPROM data...done\r\n", kEeprom},

@@ -10,6 +10,8 @@ struct Case {
     const char* fixture;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.type << " with " << c.fixture; }
+
 class Write14Chips : public ::testing::TestWithParam<Case> {};
 
 // A fresh chip reads erased; its counter word too, so the first write reports 0x3FFF + 1.
