@@ -56,6 +56,7 @@ int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next 
         const int address = running & mask;
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
         showCell(address);
+        fflush(stdout);  // the cell is on the screen before a key can end the dump
         if (platform::keyPressed()) return address;
         running = address + 1;
         next(running);
