@@ -40,6 +40,12 @@ struct PortLibrary {
     bool (*set)(uint16_t, uint32_t, uint8_t) = nullptr;
 };
 
+// TOLBRUN_SIMBOARD set for one test, and gone again after it.
+struct NamedConfiguration {
+    explicit NamedConfiguration(const fs::path& file) { setenv("TOLBRUN_SIMBOARD", file.c_str(), 1); }
+    ~NamedConfiguration() { unsetenv("TOLBRUN_SIMBOARD"); }
+};
+
 // The library copied into dir, so that it finds the simboard.cfg there.
 fs::path libraryIn(const TempDir& dir) {
     fs::path copy = dir / fs::path(SIMBOARD_LIBRARY).filename().string();
@@ -48,7 +54,6 @@ fs::path libraryIn(const TempDir& dir) {
 }
 
 TEST(SimPortLibrary, FindsItsConfigurationBesideItself) {
-    unsetenv("TOLBRUN_SIMBOARD");
     TempDir dir;
     writeFile(dir / "simboard.cfg", "chip=none\nport=278\n");
     PortLibrary library(libraryIn(dir));
@@ -72,7 +77,7 @@ TEST(SimPortLibrary, EnvironmentNamesAnotherConfiguration) {
     TempDir dir, other;
     writeFile(dir / "simboard.cfg", "chip=16f84a\n");
     writeFile(other / "board.cfg", "chip=18f452\nwiring=2\nlog=mine.log\nstate=mine.hex\n");
-    setenv("TOLBRUN_SIMBOARD", (other / "board.cfg").c_str(), 1);
+    NamedConfiguration named(other / "board.cfg");
     PortLibrary library(libraryIn(dir));
     ASSERT_NE(library.handle, nullptr) << dlerror();
     ASSERT_TRUE(library.initialize());
@@ -85,7 +90,7 @@ TEST(SimPortLibrary, EnvironmentNamesAnotherConfiguration) {
 TEST(SimPortLibrary, UnusableConfigurationRefusesToInitialize) {
     TempDir dir;
     writeFile(dir / "bad.cfg", "chip=16f84a\nwiring=7\n");
-    setenv("TOLBRUN_SIMBOARD", (dir / "bad.cfg").c_str(), 1);
+    NamedConfiguration named(dir / "bad.cfg");
     PortLibrary library(libraryIn(dir));
     ASSERT_NE(library.handle, nullptr) << dlerror();
     EXPECT_FALSE(library.initialize());
