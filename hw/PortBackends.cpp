@@ -19,15 +19,13 @@ DirectAccess directAccess;
 LibraryAccess libraryAccess;
 TraceAccess traceAccess;
 
-// The value without surrounding blanks, in out (false when it does not fit).
-bool trimmed(const char* text, char* out, size_t size) {
+// The value without surrounding blanks, in out (of the same size as the settings field).
+void trimmed(const char* text, char (&out)[kPathLength]) {
     while (*text == ' ' || *text == '\t') ++text;
-    size_t n = strlen(text);
+    size_t n = strnlen(text, kPathLength - 1);
     while (n > 0 && strchr(" \t\r\n", text[n - 1])) --n;
-    if (n >= size) return false;
     memcpy(out, text, n);
     out[n] = '\0';
-    return true;
 }
 
 bool isAbsolute(const char* path) {
@@ -79,11 +77,11 @@ PortAccess* platformDefault() {
 
 PortAccess* chosenAccess() {
     char value[kPathLength];
-    trimmed(settings.access, value, sizeof value);
+    trimmed(settings.access, value);
     if (value[0] == '\0') return platformDefault();
     if (strcasecmp(value, "direct") == 0) return &directAccess;
     if (const char* device = argumentOf(value, "ppdev")) {
-        if (value[5] == ':' && *device == '\0') {
+        if (device[-1] == ':' && *device == '\0') {
             printf("No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n");
             return nullptr;
         }
@@ -103,7 +101,7 @@ PortAccess* createPortAccess() {
     PortAccess* access = chosenAccess();
     if (!access) return nullptr;
     char trace[kPathLength];
-    trimmed(settings.trace, trace, sizeof trace);
+    trimmed(settings.trace, trace);
     if (trace[0] == '\0') return access;
     char file[kPathLength * 2];
     if (!besideExecutable(trace, file, sizeof file)) {
