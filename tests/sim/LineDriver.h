@@ -53,6 +53,17 @@ public:
         writeData(data | 0x40);
     }
 
+    // Samples the input while the clock is high, least significant bit first.
+    int readBits(int count) {
+        int received = 0;
+        for (int i = 0; i < count; ++i) {
+            clock(true);
+            if (!inputLow()) received |= 1 << i;
+            clock(false);
+        }
+        return received;
+    }
+
     // 14-bit parts: 6-bit commands, start bit, 14 data bits, stop bit.
     void command14(int code) { bits(code, 6); }
     void load14(int code, int value) {
@@ -62,12 +73,7 @@ public:
     int read14(int code) {
         command14(code);
         dataLine(true);
-        int received = 0;
-        for (int i = 0; i < 16; ++i) {
-            clock(true);
-            if (!inputLow()) received |= 1 << i;
-            clock(false);
-        }
+        int received = readBits(16);
         dataLine(false);
         return (received >> 1) & 0x3FFF;
     }
@@ -85,13 +91,7 @@ public:
             clock(false);
         }
         dataLine(true);
-        int received = 0;
-        for (int i = 0; i < 8; ++i) {
-            clock(true);
-            if (!inputLow()) received |= 1 << i;
-            clock(false);
-        }
-        return received;
+        return readBits(8);
     }
     void tablePointer(uint32_t address) {
         core(0x0E00 | ((address >> 16) & 0xFF));
