@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ops/dd_support.h"
 
@@ -71,6 +74,43 @@ std::string lastLine(const std::string& screen) {
 
 bool atPrompt(const std::string& screen) { return lastLine(screen) == "Command:"; }
 
+std::vector<std::string> screenLines(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Address of the last cell a stopped dump shows: its row's label plus the cells after it
+// (the echoed key r left out).
+int lastCellShown(const std::string& screen) {
+    const auto lines = screenLines(screen);
+    std::string row;
+    for (const std::string& line : lines)
+        if (line.find(": ") != std::string::npos) row = line;
+    std::erase(row, 'r');
+    std::istringstream in(row);
+    std::string label, cell;
+    in >> label;
+    int cells = 0;
+    while (in >> cell) ++cells;
+    return std::stoi(label, nullptr, 16) + cells - 1;
+}
+
+// Label of the first row after the last-but-one prompt.
+std::string firstRowAfterPreviousPrompt(const std::string& screen) {
+    const auto lines = screenLines(screen);
+    int prompts = 0;
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].rfind("Command:", 0) == 0 && ++prompts == 2) {
+            for (size_t j = i + 1; j < lines.size(); ++j)
+                if (lines[j].find(": ") != std::string::npos) return lines[j].substr(0, 4);
+            break;
+        }
+    }
+    return "";
+}
+
 // The stty listing the shell writes after the program ended (empty when it never came).
 std::string terminalMode(const Terminal& terminal, const fs::path& file) {
     terminal.waitFor([&](const std::string&) {
@@ -123,6 +163,27 @@ TEST(DumpOnTerminal, KeyStopsTheDumpAndStartsTheNextCommandLine) {
     const std::string mode = terminalMode(terminal, bench.inst / "stty.txt");
     EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
     bench.expectNoViolation();
+}
+
+// A key alone and Enter: the bare dump continues at the cell where the key stopped it.
+TEST(DumpOnTerminal, BareDumpAfterAKeyShowsTheStoppingCellAgain) {
+    const fs::path tmux = findInPath("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    dd::Bench bench("16f84a");
+    bench.useFixture("dd_84");
+
+    Terminal terminal(tmux, bench.inst.dir());
+    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
+    terminal.keys("r");
+    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.screen();
+    const int stoppedAt = lastCellShown(terminal.screen()) & 0x3FF;
+    terminal.key("Enter");
+    ASSERT_TRUE(terminal.waitFor([](const std::string& s) {
+        return atPrompt(s) && !firstRowAfterPreviousPrompt(s).empty();
+    })) << terminal.screen();
+    char label[8];
+    snprintf(label, sizeof label, "%04X", stoppedAt);
+    EXPECT_EQ(firstRowAfterPreviousPrompt(terminal.screen()), label) << terminal.screen();
 }
 
 // Interrupted in the middle of a dump, the program leaves the terminal editing lines.
