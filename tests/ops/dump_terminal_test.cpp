@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,81 +123,81 @@ std::string terminalMode(const Terminal& terminal, const fs::path& file) {
 // The program, then the terminal's mode once it has ended; the shell itself outlives a Ctrl-C.
 constexpr const char* kSession = "trap '' INT; ./tolbrun prog.hex /16f84a; stty -a > stty.txt; sleep 30";
 
-// Starts the session and in it a dump that would not end for hours; true once it shows rows.
-bool startLongDump(const Terminal& terminal) {
-    if (!terminal.start(kSession) || !terminal.waitFor(atPrompt)) return false;
-    terminal.keys("r0,7fffffff");
-    terminal.key("Enter");
-    return terminal.waitFor([](const std::string& s) { return s.find(": .... .... ") != std::string::npos; });
-}
+class DumpOnTerminal : public testing::Test {
+protected:
+    void SetUp() override {
+        tmux = findInPath("tmux");
+        if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+        bench.useFixture("dd_84");
+    }
 
-TEST(DumpOnTerminal, KeyStopsTheDumpAndStartsTheNextCommandLine) {
-    const fs::path tmux = findInPath("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-    dd::Bench bench("16f84a");
-    bench.useFixture("dd_84");
+    // Starts the session and in it a dump that would not end for hours; true once it shows
+    // rows.
+    bool startLongDump() {
+        terminal = std::make_unique<Terminal>(tmux, bench.inst.dir());
+        if (!terminal->start(kSession) || !terminal->waitFor(atPrompt)) return false;
+        terminal->keys("r0,7fffffff");
+        terminal->key("Enter");
+        return terminal->waitFor([](const std::string& s) { return s.find(": .... .... ") != std::string::npos; });
+    }
+
+    std::string screen() const { return terminal ? terminal->screen() : ""; }
+    std::string modeAfterProgram() const { return terminalMode(*terminal, bench.inst / "stty.txt"); }
+
+    dd::Bench bench{"16f84a"};
+    fs::path tmux;
+    std::unique_ptr<Terminal> terminal;
+};
+
+TEST_F(DumpOnTerminal, KeyStopsTheDumpAndStartsTheNextCommandLine) {
     bench.run("16f84a", "w\nq\n");
-
-    Terminal terminal(tmux, bench.inst.dir());
-    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
-    ASSERT_FALSE(atPrompt(terminal.screen()));
+    ASSERT_TRUE(startLongDump()) << screen();
+    ASSERT_FALSE(atPrompt(screen()));
 
     // The key stops it; the prompt follows.
-    terminal.keys("r");
-    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.screen();
+    terminal->keys("r");
+    ASSERT_TRUE(terminal->waitFor(atPrompt)) << screen();
 
     // The rest of the line, with a correction: the line reads r3,4 only when the key began it
     // and the terminal edits lines again.
-    terminal.keys("3,5");
-    terminal.key("BSpace");
-    terminal.keys("4");
-    terminal.key("Enter");
-    ASSERT_TRUE(terminal.waitFor([](const std::string& s) {
+    terminal->keys("3,5");
+    terminal->key("BSpace");
+    terminal->keys("4");
+    terminal->key("Enter");
+    ASSERT_TRUE(terminal->waitFor([](const std::string& s) {
         return s.find("0003: .... 0009\n") != std::string::npos && atPrompt(s);
-    })) << terminal.screen();
-    const std::string screen = terminal.screen();
-    EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("Bad parameter"), std::string::npos) << screen;
+    })) << screen();
+    const std::string shown = screen();
+    EXPECT_EQ(shown.find("Unknown command"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Bad parameter"), std::string::npos) << shown;
 
-    terminal.keys("q");
-    terminal.key("Enter");
-    const std::string mode = terminalMode(terminal, bench.inst / "stty.txt");
+    terminal->keys("q");
+    terminal->key("Enter");
+    const std::string mode = modeAfterProgram();
     EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
     bench.expectNoViolation();
 }
 
 // A key alone and Enter: the bare dump continues at the cell where the key stopped it.
-TEST(DumpOnTerminal, BareDumpAfterAKeyShowsTheStoppingCellAgain) {
-    const fs::path tmux = findInPath("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-    dd::Bench bench("16f84a");
-    bench.useFixture("dd_84");
-
-    Terminal terminal(tmux, bench.inst.dir());
-    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
-    terminal.keys("r");
-    ASSERT_TRUE(terminal.waitFor(atPrompt)) << terminal.screen();
-    const int stoppedAt = lastCellShown(terminal.screen()) & 0x3FF;
-    terminal.key("Enter");
-    ASSERT_TRUE(terminal.waitFor([](const std::string& s) {
+TEST_F(DumpOnTerminal, BareDumpAfterAKeyShowsTheStoppingCellAgain) {
+    ASSERT_TRUE(startLongDump()) << screen();
+    terminal->keys("r");
+    ASSERT_TRUE(terminal->waitFor(atPrompt)) << screen();
+    const int stoppedAt = lastCellShown(screen()) & 0x3FF;
+    terminal->key("Enter");
+    ASSERT_TRUE(terminal->waitFor([](const std::string& s) {
         return atPrompt(s) && !firstRowAfterPreviousPrompt(s).empty();
-    })) << terminal.screen();
+    })) << screen();
     char label[8];
     snprintf(label, sizeof label, "%04X", stoppedAt);
-    EXPECT_EQ(firstRowAfterPreviousPrompt(terminal.screen()), label) << terminal.screen();
+    EXPECT_EQ(firstRowAfterPreviousPrompt(screen()), label) << screen();
 }
 
 // Interrupted in the middle of a dump, the program leaves the terminal editing lines.
-TEST(DumpOnTerminal, InterruptDuringADumpRestoresTheTerminal) {
-    const fs::path tmux = findInPath("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-    dd::Bench bench("16f84a");
-    bench.useFixture("dd_84");
-
-    Terminal terminal(tmux, bench.inst.dir());
-    ASSERT_TRUE(startLongDump(terminal)) << terminal.screen();
-    terminal.key("C-c");
-    const std::string mode = terminalMode(terminal, bench.inst / "stty.txt");
+TEST_F(DumpOnTerminal, InterruptDuringADumpRestoresTheTerminal) {
+    ASSERT_TRUE(startLongDump()) << screen();
+    terminal->key("C-c");
+    const std::string mode = modeAfterProgram();
     EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
 }
 
