@@ -27,6 +27,19 @@ TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
     board.expectNoViolation();
 }
 
+// An empty socket reads 0x3FFF everywhere: every cell is programmed in vain and the write
+// stops at the fourth error.
+TEST(Write14Errors, EmptySocketStopsAtTheLimit) {
+    const Board board("16f84a", {"chip=none"});
+    const auto words = fixtureWords("p14_f84a");
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "w\nq\n");
+    ASSERT_EQ(outputs.size(), 1u) << board.lastOutput;
+    const std::string write = untilTotalTime(outputs[0]);
+    EXPECT_EQ(write, Transcript(board.type, 4).write(words, erased, erased, -1));
+    EXPECT_NE(write.find(errorLine(3, 0x0A86, 0x3FFF, false) + "\nToo many errors, operation break!\n"),
+              std::string::npos);
+}
+
 TEST(Write14Errors, BatchWriteWithMismatchEndsWithStatusOne) {
     const Board board("16f84a", {"stuck=0001:0000"});
     const auto failed = board.run(testing_support::fixture("p14_f84a"), "", {"/p"});
