@@ -95,7 +95,8 @@ void fillImages(const Target& t) {
 struct Figures {
     double wallMs;
     double floorMs;
-    uint64_t portAccesses;
+    uint64_t portReads;
+    uint64_t portWrites;
     uint64_t words;
 };
 
@@ -114,7 +115,8 @@ Figures measure(MeasuredPort& port, Operation operation) {
     f.floorMs = double(f.words) * kProgrammingMs + double(after.erases - before.erases) * 10 +
                 double(port.powerSteps - steps) * kPowerStepMs +
                 double(port.potentiometerFrames - frames) * kPotentiometerMs;
-    f.portAccesses = (after.portReads - before.portReads) + (after.portWrites - before.portWrites);
+    f.portReads = after.portReads - before.portReads;
+    f.portWrites = after.portWrites - before.portWrites;
     return f;
 }
 
@@ -122,9 +124,10 @@ void report(const char* chipName, const char* what, const Figures& f, uint64_t c
     fprintf(stderr, "%-7s %-6s wall %9.1f ms  floor %9.1f ms  ratio %5.3f  cells %5llu  programmed %5llu",
             chipName, what, f.wallMs, f.floorMs, f.floorMs > 0 ? f.wallMs / f.floorMs : 0.0,
             static_cast<unsigned long long>(cells), static_cast<unsigned long long>(f.words));
-    if (f.words) fprintf(stderr, "  port accesses/word %.1f", double(f.portAccesses) / double(f.words));
-    else fprintf(stderr, "  port accesses/cell %.1f", double(f.portAccesses) / double(cells));
-    fprintf(stderr, "\n");
+    // A verify programs nothing: its traffic is given per cell instead.
+    const double per = double(f.words ? f.words : cells);
+    fprintf(stderr, "  port reads/%s %.1f  writes/%s %.1f\n", f.words ? "word" : "cell", double(f.portReads) / per,
+            f.words ? "word" : "cell", double(f.portWrites) / per);
 }
 
 bool run(const Target& t) {
