@@ -149,8 +149,10 @@ void SimBoard::updatePower(SimClock::time_point now) {
         socket->volts = volts;
         unpoweredClockLogged = false;
         protocol->powerUp(now);
-        log.event("power on (wiring %d, %.2f V)%s", config.wiring, volts,
-                  clockHigh() || hostDataHigh() ? " with the clock or data line high" : "");
+        log.event("power on (wiring %d, %.2f V)", config.wiring, volts);
+        if (clockHigh() || hostDataHigh())  // program mode is entered with both lines low
+            log.violation("lines-high-at-power-up", "clock %s, data %s when power arrived", clockHigh() ? "high" : "low",
+                          hostDataHigh() ? "high" : "low");
         return;
     }
     protocol->powerDown(now);

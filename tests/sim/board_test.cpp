@@ -82,6 +82,16 @@ TEST(SimBoardLines, NoChipAtZeroVolts) {
     EXPECT_TRUE(bench.board.chipPowered());
 }
 
+TEST(SimBoardLines, PowerArrivingWithALineHighIsAViolation) {
+    for (uint8_t control : {0x03, 0x02, 0x01}) {
+        Bench bench("chip=16f84a");
+        bench.lines.writeControl(control);
+        bench.lines.writeData(0x45);
+        EXPECT_TRUE(bench.board.chipPowered());
+        EXPECT_EQ(bench.violations("lines-high-at-power-up"), control == 0x03 ? 0 : 1) << int(control);
+    }
+}
+
 TEST(SimBoardLines, ClockingAnUnpoweredChipIsAViolation) {
     Bench bench("chip=16f84a");
     bench.lines.command14(6);
