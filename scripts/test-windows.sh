@@ -8,25 +8,21 @@ root=$PWD
 jobs=$(nproc)
 triple=x86_64-w64-mingw32
 
-# cross_build <triple> <build dir>: tolbrun.exe and the platform checks.
+# cross_build <triple> <build dir>: tolbrun.exe, WINIO.dll (the simulated board) and the
+# platform checks.
 cross_build() {
   local arch=${1%%-*}
   cmake -S . -B "$2" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$2" -j "$jobs" --target tolbrun
+  cmake --build "$2" -j "$jobs" --target tolbrun simboard
   "$1-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
     tests/windows/platform_check.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
 }
 
 cross_build "$triple" build-windows
-windows_binaries=(build-windows/tolbrun.exe)
-if cmake --build build-windows --target help | grep -qw simboard; then
-  cmake --build build-windows -j "$jobs" --target simboard
-  windows_binaries+=(build-windows/WINIO.dll)
-fi
 
 # Nothing but the system's own DLLs may be needed beside the binaries.
-for binary in "${windows_binaries[@]}"; do
+for binary in build-windows/tolbrun.exe build-windows/WINIO.dll; do
   foreign=$("$triple-objdump" -p "$binary" | sed -n 's/^\s*DLL Name: //p' |
             grep -viE '^(kernel32|msvcrt|user32|advapi32|ws2_32|ntdll)\.dll$' || true)
   if [ -n "$foreign" ]; then
@@ -56,11 +52,6 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null; then
     echo "== 32-bit platform checks under wine"
     echo pending | wine build-windows32/platform_check.exe | tr -d '\r'
   fi
-fi
-
-if [ ! -f build-windows/WINIO.dll ]; then
-  echo "== no simulated board in this tree: end-to-end tests under wine left out"
-  exit 0
 fi
 
 # The Linux side of the comparison comes from the normal build (made here when run alone).

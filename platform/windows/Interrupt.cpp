@@ -6,13 +6,18 @@ namespace platform {
 
 namespace {
 
+// A handler still running after this long is taken to wait for a lock of the console output
+// that the stopped main thread holds: the main thread goes on again, by then the handler has
+// switched the board off and released the port.
+constexpr DWORD kReleaseMainMs = 500;
+// Still running after this long, the process ends all the same.
+constexpr DWORD kForceExitMs = 3000;
+constexpr UINT kInterruptedStatus = 130;
+
 void (*interruptHandler)() = nullptr;
 HANDLE mainThread = nullptr;
 LONG interrupted = 0;
-
-// Should the handler block (the stopped main thread held a lock of the console output), the
-// process still ends.
-VOID CALLBACK forceExit(PVOID, BOOLEAN) { TerminateProcess(GetCurrentProcess(), 130); }
+LONG mainStopped = 0;
 
 // Stops the main thread and waits until it really stands (SuspendThread only asks).
 void stopMainThread() {
@@ -20,29 +25,47 @@ void stopMainThread() {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     GetThreadContext(mainThread, &context);
+    mainStopped = 1;
+}
+
+void releaseMainThread() {
+    if (InterlockedExchange(&mainStopped, 0) == 1) ResumeThread(mainThread);
+}
+
+VOID CALLBACK onReleaseTimer(PVOID, BOOLEAN) { releaseMainThread(); }
+VOID CALLBACK onExitTimer(PVOID, BOOLEAN) {
+    TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
+}
+
+HANDLE startTimer(WAITORTIMERCALLBACK callback, DWORD ms) {
+    HANDLE timer = nullptr;
+    if (!CreateTimerQueueTimer(&timer, nullptr, callback, nullptr, ms, 0, WT_EXECUTEONLYONCE))
+        return nullptr;
+    return timer;
+}
+
+void cancelTimer(HANDLE timer) {
+    if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+}
+
+bool isInterrupt(DWORD event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
+           event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
 // The system calls this on a thread of its own. The main thread is stopped meanwhile, as a
 // signal stops it elsewhere, so that no port write of it comes between the handler's. A
 // handler that returns has left the rest to the main thread, which then goes on.
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        break;
-    default:
-        return FALSE;
-    }
+    if (!isInterrupt(event)) return FALSE;
     if (InterlockedExchange(&interrupted, 1) != 0) return TRUE;
     stopMainThread();
-    HANDLE timer = nullptr;
-    CreateTimerQueueTimer(&timer, nullptr, forceExit, nullptr, 3000, 0, WT_EXECUTEONLYONCE);
+    HANDLE release = startTimer(onReleaseTimer, kReleaseMainMs);
+    HANDLE forceExit = startTimer(onExitTimer, kForceExitMs);
     interruptHandler();
-    if (timer) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
-    if (mainThread) ResumeThread(mainThread);
+    cancelTimer(release);
+    cancelTimer(forceExit);
+    releaseMainThread();
     return TRUE;
 }
 

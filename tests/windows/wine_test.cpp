@@ -53,6 +53,12 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -81,13 +87,20 @@ std::vector<std::string> comparable(const std::string& transcript, const char* p
     return lines;
 }
 
-// Value of key in the pic.cfg section of chip (case as in the file's normalised form).
+// A configuration line as the program matches it: no blanks, lower case (line end dropped).
+std::string normalized(const std::string& line) {
+    std::string out;
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\r')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Value of key in the pic.cfg section of chip, normalised.
 std::string chipKey(const std::string& picCfg, const std::string& chip, const std::string& key) {
     bool inSection = false;
-    for (std::string line : splitLines(picCfg)) {
-        std::string normal;
-        for (char c : line)
-            if (c != ' ' && c != '\t' && c != '\r') normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& line : splitLines(picCfg)) {
+        const std::string normal = normalized(line);
         if (!normal.empty() && normal[0] == '[') inSection = normal == "[" + chip + "]";
         else if (inSection && normal.rfind(key + "=", 0) == 0) return normal.substr(key.size() + 1);
     }
@@ -97,12 +110,8 @@ std::string chipKey(const std::string& picCfg, const std::string& chip, const st
 // fenwax.cfg with its access line replaced (removed when access is empty).
 std::string withAccess(const std::string& fenwax, const std::string& access) {
     std::string out;
-    for (const std::string& line : splitLines(fenwax)) {
-        std::string normal;
-        for (char c : line)
-            if (c != ' ' && c != '\t') normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (normal.rfind("access", 0) != 0) out += line + "\n";
-    }
+    for (const std::string& line : splitLines(fenwax))
+        if (normalized(line).rfind("access", 0) != 0) out += line + "\n";
     if (!access.empty()) out += "access=" + access + "\r\n";
     return out;
 }
@@ -177,12 +186,15 @@ void expectSameLines(const std::vector<std::string>& expected,
 
 struct Session {
     const char* name;
-    const char* chip;  // chip in the simulated socket
+    const char* chip;  // chip in the simulated socket, "" to keep the shipped one
     const char* hex;   // fixture copied beside the binary
     std::vector<std::string> args;
     const char* input;
-    std::vector<std::string> shown;  // texts the transcript must hold
+    bool started;                    // gets as far as the platform line
+    std::vector<std::string> shown;  // texts the Windows transcript must hold
 };
+
+void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
 
 class WineTranscript : public testing::TestWithParam<Session> {
 protected:
@@ -198,9 +210,9 @@ TEST_P(WineTranscript, MatchesTheLinuxBuild) {
     const RunResult onLinux = linuxInstall.run(s.args, s.input);
     const RunResult onWindows = windowsInstall.run(s.args, s.input);
 
-    EXPECT_NE(onLinux.output.find(std::string(kLinuxLine) + "\n"), std::string::npos)
+    EXPECT_EQ(occurrences(onLinux.output, std::string(kLinuxLine) + "\n"), s.started ? 1 : 0)
         << onLinux.output;
-    EXPECT_NE(onWindows.output.find(std::string(kWindowsLine) + "\n"), std::string::npos)
+    EXPECT_EQ(occurrences(onWindows.output, std::string(kWindowsLine) + "\n"), s.started ? 1 : 0)
         << onWindows.output;
     for (const std::string& text : s.shown)
         EXPECT_NE(onWindows.output.find(text), std::string::npos)
@@ -212,22 +224,24 @@ TEST_P(WineTranscript, MatchesTheLinuxBuild) {
 }
 
 const char kFound[] = "Using port 0x378\n";
-const char kWritten[] = "Writing complete.      \r";
+const char kWritten14[] = "Writing complete.      \r";
+const char kWritten18[] = "\rWriting config memory   - complete!\n";
 const char kVerified[] = "Done.                     \r";
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, WineTranscript,
     testing::Values(
-        Session{"Usage", "", "", {"/?"}, "", {"\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"}},
-        Session{"Menu", "16f84a", "", {}, "0\n1\nq\n", {"No HEX-File to load\n", kFound}},
+        Session{"Usage", "", "", {"/?"}, "", false,
+                {"\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"}},
+        Session{"Menu", "16f84a", "", {}, "0\n1\nq\n", true, {"No HEX-File to load\n", kFound}},
         Session{"Batch16F84A", "16f84a", "blink84", {"blink84.hex", "/16f84a", "/P", "/V"}, "",
-                {kFound, kWritten, kVerified}},
-        Session{"Batch18F452", "18f452", "blink452", {"blink452", "/18F452", "/p", "/v"}, "",
-                {kFound, kWritten, kVerified}},
+                true, {kFound, kWritten14, kVerified}},
+        Session{"Batch18F452", "18f452", "blink452", {"blink452", "/18F452", "/p", "/v"}, "", true,
+                {kFound, kWritten18, kVerified}},
         Session{"Commands16F84A", "16f84a", "blink84", {"blink84", "/16f84a"},
-                "w\nv\nr0,f\nd0,7\ni\nc\nep\nv\nx\nq\n", {kWritten, kVerified}},
+                "w\nv\nr0,f\nd0,7\ni\nc\nep\nv\nx\nq\n", true, {kWritten14, kVerified}},
         Session{"Commands18F452", "18f452", "blink452", {"blink452", "/18f452"},
-                "w\nv\nr0,1f\nd0,7\ni\nc\nea\nv\nq\n", {kWritten, kVerified}}),
+                "w\nv\nr0,1f\nd0,7\ni\nc\nea\nv\nq\n", true, {kWritten18, kVerified}}),
     [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 class WinePortLibrary : public testing::Test {
@@ -258,7 +272,7 @@ TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
     const char commands[] = "w\ni\nq\n";
     const RunResult a = byDefault.run({"blink84", "/16f84a"}, commands);
     const RunResult b = named.run({"blink84", "/16f84a"}, commands);
-    EXPECT_NE(a.output.find(kWritten), std::string::npos) << a.output;
+    EXPECT_NE(a.output.find(kWritten14), std::string::npos) << a.output;
     expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(byDefault.chipState(), named.chipState());
@@ -279,16 +293,14 @@ public:
 
     std::string screen() const { return tmux({"capture-pane", "-p", "-J", "-S", "-"}).output; }
 
-    // Waits until the screen shows text after its first `after` characters; the screen's
-    // length then, or npos after the timeout.
-    size_t waitFor(const std::string& text, size_t after = 0, int seconds = 60) const {
+    // Waits until the screen (history included) shows text count times; false on timeout.
+    bool waitFor(const std::string& text, int count = 1, int seconds = 60) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string now = screen();
-            if (now.size() > after && now.find(text, after) != std::string::npos) return now.size();
+            if (occurrences(screen(), text) >= count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return std::string::npos;
+        return false;
     }
 
     void keys(const std::vector<std::string>& keys) const {
@@ -324,6 +336,16 @@ std::string fullProgram84() {
     return hex + ":00000001FF\n";
 }
 
+// The last power switch event of a simulated board's log ("power on (...)", "power off",
+// or "power off (port closed)" when the board had to switch the chip off itself).
+std::string lastPowerSwitch(const std::string& log) {
+    std::string last;
+    for (const std::string& line : splitLines(log))
+        if (size_t at = line.find(" ms  power o"); at != std::string::npos)
+            last = line.substr(at + 5);
+    return last;
+}
+
 class WineConsoleInput : public testing::Test {
 protected:
     void SetUp() override {
@@ -337,17 +359,19 @@ TEST_F(WineConsoleInput, CtrlCDuringWritePowersTheBoardDown) {
     Install install(true, "16f84a", "");
     writeFile(install.dir() / "full84.hex", fullProgram84());
     WineConsole console(install, "full84 /16f84a");
-    const size_t prompt = console.waitFor("Command:");
-    ASSERT_NE(prompt, std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("Command:")) << console.screen();
     console.keys({"w", "Enter"});
-    ASSERT_NE(console.waitFor("Writing at adress", prompt), std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("Writing at adress")) << console.screen();
     console.keys({"C-c"});
-    ASSERT_NE(console.waitFor("EXIT="), std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("EXIT=")) << console.screen();
     const std::string screen = console.screen();
     EXPECT_NE(screen.find("\nInterrupted: programmer powered down, port released.\nEXIT=130\n"),
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("Writing complete."), std::string::npos) << screen;
+    // The program switched the chip off itself: the board did not have to when the port closed.
+    const std::string log = fromTextMode(readFile(install.dir() / "simboard.log"));
+    EXPECT_EQ(lastPowerSwitch(log), "power off") << log;
 }
 
 // A key typed during a dump ends it after the current cell and stays in the input: it
@@ -355,16 +379,14 @@ TEST_F(WineConsoleInput, CtrlCDuringWritePowersTheBoardDown) {
 TEST_F(WineConsoleInput, KeyEndsDumpAndBeginsTheNextLine) {
     Install install(true, "18f452", "blink452");
     WineConsole console(install, "blink452 /18f452");
-    const size_t prompt = console.waitFor("Command:");
-    ASSERT_NE(prompt, std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("Command:")) << console.screen();
     console.keys({"r0,7fff", "Enter"});
-    ASSERT_NE(console.waitFor("\n0100: ", prompt), std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("\n0100: ")) << console.screen();
     console.keys({"c"});
-    const size_t stopped = console.waitFor("\nCommand:c", prompt);
-    ASSERT_NE(stopped, std::string::npos) << console.screen();
+    ASSERT_TRUE(console.waitFor("\nCommand:c")) << console.screen();
     console.keys({"Enter"});
-    ASSERT_NE(console.waitFor("Configuration bits:", stopped), std::string::npos)
-        << console.screen();
+    ASSERT_TRUE(console.waitFor("Configuration bits:")) << console.screen();
+    ASSERT_TRUE(console.waitFor("\nCommand:", 3)) << console.screen();
     const std::string screen = console.screen();
     EXPECT_EQ(screen.find("\n7FF0: "), std::string::npos) << "the dump ran to its end";
     EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
