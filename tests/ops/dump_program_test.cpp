@@ -15,6 +15,10 @@ const std::string kErased8 = cells(8, ".... ");
 const std::string kRows0To1F = "\n0000: 2805 .... .... .... 0009 1683 0186 1283 "
                                "\n0008: 3055 0086 3AFF 2809 .... .... .... .... "
                                "\n0010: " + kErased8 + "\n0018: " + kErased8;
+// Words 0x3F0..0x3FF, then 0..0xF: the default span from 0x3F0 wraps.
+const std::string kRows3F0To00F = "\n03F0: " + kErased8 +
+                                  "\n03F8: .... .... .... .... .... .... 303C 2805 " +
+                                  kRows0To1F.substr(0, kRows0To1F.find("\n0010"));
 
 TEST(ProgramDump, FourteenBitSpansContinuationWrapAndErasedMarks) {
     dd::Bench bench("16f84a");
@@ -42,10 +46,11 @@ TEST(ProgramDump, FourteenBitSpansContinuationWrapAndErasedMarks) {
         {"r9,2", ""},
         {"r,3", "\n0000: 2805 .... .... .... "},
         // A single address: the default span from it, wrapping past the end.
-        {"r3f0", "\n03F0: " + kErased8 + "\n03F8: .... .... .... .... .... .... 303C 2805 " +
-                     kRows0To1F.substr(0, kRows0To1F.find("\n0010"))},
-        // A far start is reached through the masked address, at once.
+        {"r3f0", kRows3F0To00F},
+        // A far start is reached through the masked address, at once; its default span
+        // runs past the largest address without overflow.
         {"r7ffffff0,7ffffff3", "\n03F0: .... .... .... .... "},
+        {"r7ffffff0", kRows3F0To00F},
     };
     dd::expectDumps(bench, "16f84a", dumps, kMovingPointer);
 }
