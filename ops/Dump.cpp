@@ -41,8 +41,10 @@ DumpRange dumpRange(int adr1, int adr2, int last) {
 // Moves the 14-bit chip's address counter from the power-up 0 to the cell at first.
 // The chip addresses its memories by the low bits of the counter, so stepping the masked
 // address reaches the same cell without billions of increments for a far start.
+void nextCell14() { serialProgrammer.sendCommand(kIncrementAddress); }
+
 void stepAddressCounter(int first, int mask) {
-    for (int n = first & mask; n > 0; --n) serialProgrammer.sendCommand(kIncrementAddress);
+    for (int n = first & mask; n > 0; --n) nextCell14();
 }
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
@@ -59,7 +61,7 @@ int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next 
         fflush(stdout);  // the cell is on the screen before a key can end the dump
         if (platform::keyPressed()) return address;
         running = address + 1;
-        next(running);
+        next();
     }
     return running;
 }
@@ -77,7 +79,7 @@ int dumpPic18Program(DumpRange range) {
         else
             printf("%02X ", v);
     };
-    return walkCells(range, programLastAddress, 16, showByte, [](int) {});
+    return walkCells(range, programLastAddress, 16, showByte, [] {});
 }
 
 int dump14BitProgram(DumpRange range) {
@@ -92,8 +94,7 @@ int dump14BitProgram(DumpRange range) {
         else
             printf("%04X ", w);
     };
-    auto increment = [](int) { serialProgrammer.sendCommand(kIncrementAddress); };
-    return walkCells(range, programLastAddress, 8, showWord, increment);
+    return walkCells(range, programLastAddress, 8, showWord, nextCell14);
 }
 
 // The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
@@ -115,15 +116,14 @@ int dumpPic18Data(DumpRange range) {
         pic18::core(pic18::kMovwfTablat);
         printf("%02X ", serialProgrammer.readData(pic18::kShiftOutTablat) & 0xFF);
     };
-    return walkCells(range, mask, 8, showByte, [](int) {});
+    return walkCells(range, mask, 8, showByte, [] {});
 }
 
 int dump14BitData(DumpRange range) {
     serialProgrammer.sendCommandWithData(kLoadDataMemory, 0);
     stepAddressCounter(range.first, eepromLastAddress);
     auto showByte = [](int) { printf("%02X ", serialProgrammer.readData(kReadDataMemory) & 0xFF); };
-    auto increment = [](int) { serialProgrammer.sendCommand(kIncrementAddress); };
-    return walkCells(range, eepromLastAddress, 8, showByte, increment);
+    return walkCells(range, eepromLastAddress, 8, showByte, nextCell14);
 }
 
 // Chip powered and the key watched for the length of one dump.
