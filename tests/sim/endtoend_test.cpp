@@ -10,6 +10,7 @@ namespace {
 using testing_support::Installation;
 using testing_support::readFile;
 using testing_support::writeFile;
+namespace fs = std::filesystem;
 
 struct Chip {
     const char* name;
@@ -59,16 +60,13 @@ std::map<uint32_t, int> programFor(const Chip& chip) {
     return bytes;
 }
 
-class EndToEnd : public testing::TestWithParam<Chip> {};
-
-TEST_P(EndToEnd, WriteAndVerifyLeaveTheChipHoldingTheFile) {
-    const Chip& chip = GetParam();
+// Runs a batch write and verify of file on the chip; the chip must then hold the file.
+void expectWrittenAndVerified(const Chip& chip, const fs::path& file, const std::string& simboard = "") {
     Installation install;
     writeFile(install / "simboard.cfg",
               std::string("chip=") + chip.name + "\nwiring=" + std::to_string(chip.wiring) +
-                  "\nvdd=58,73,88,102,117,131,146,160\n");
-    std::map<uint32_t, int> file = programFor(chip);
-    writeFile(install / "prog.hex", hexText(file));
+                  "\nvdd=58,73,88,102,117,131,146,160\n" + simboard);
+    fs::copy_file(file, install / "prog.hex");
     testing_support::RunResult run = install.run({"prog", std::string("/") + chip.name, "/P", "/V"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Using port 0x378\n"), std::string::npos) << run.output;
@@ -79,11 +77,12 @@ TEST_P(EndToEnd, WriteAndVerifyLeaveTheChipHoldingTheFile) {
     EXPECT_NE(log.find("violations 0,"), std::string::npos) << log.substr(0, 4000);
 
     std::map<uint32_t, int> state = hexBytes(readFile(install / "simchip.hex"));
-    for (const auto& [address, value] : file) {
+    for (const auto& [address, value] : hexBytes(readFile(file))) {
         int mask = 0xFF;
         if (chip.pic18 && address >= 0x300000 && address < 0x30000E) mask = kPic18Implemented[address - 0x300000];
         if (!chip.pic18 && (address == 0x400E || address == 0x400F))
             mask = address == 0x400E ? chip.configMask & 0xFF : chip.configMask >> 8;
+        if (!chip.pic18 && (address == 0x4006 || address == 0x4007)) continue;  // the cycle counter's word
         EXPECT_EQ(state[address] & mask, value & mask) << chip.name << " at 0x" << std::hex << address;
     }
     if (chip.calibrated) {
@@ -92,7 +91,69 @@ TEST_P(EndToEnd, WriteAndVerifyLeaveTheChipHoldingTheFile) {
     }
 }
 
+class EndToEnd : public testing::TestWithParam<Chip> {};
+
+TEST_P(EndToEnd, WriteAndVerifyLeaveTheChipHoldingTheFile) {
+    testing_support::TempDir dir;
+    writeFile(dir / "prog.hex", hexText(programFor(GetParam())));
+    expectWrittenAndVerified(GetParam(), dir / "prog.hex");
+}
+
+TEST(ShippedExamples, WriteAndVerifyOnTheirChips) {
+    struct Example {
+        const char* name;
+        int chip;
+    } examples[] = {{"blink84", 0}, {"blink675", 6}, {"blink452", 8}};
+    for (const Example& example : examples) {
+        SCOPED_TRACE(example.name);
+        expectWrittenAndVerified(kChips[example.chip], testing_support::fixture(example.name));
+    }
+}
+
+TEST(ShippedExamples, CommittedHexMatchesTheSource) {
+    for (const char* name : {"blink84", "blink675", "blink452"}) {
+        fs::path committed = fs::path(TOLBRUN_SOURCE_DIR) / "examples" / (std::string(name) + ".hex");
+        EXPECT_EQ(hexBytes(readFile(committed)), hexBytes(readFile(testing_support::fixture(name)))) << name;
+    }
+    auto blink675 = hexBytes(readFile(testing_support::fixture("blink675")));
+    EXPECT_EQ(blink675.count(0x7FE) + blink675.count(0x7FF), 0u) << "the calibration word belongs to the chip";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryChip, EndToEnd, testing::ValuesIn(kChips),
                          [](const testing::TestParamInfo<Chip>& info) { return std::string("pic") + info.param.name; });
+
+}  // namespace
+
+namespace {
+
+std::string valueOf(const std::string& text, const std::string& key) {
+    size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    size_t start = at + key.size() + 2;
+    return text.substr(start, text.find_first_of("\r\n", start) - start);
+}
+
+TEST(ShippedConfiguration, BoardAndProgramAgree) {
+    fs::path examples = fs::path(TOLBRUN_SOURCE_DIR) / "examples";
+    std::string fenwax = readFile(examples / "fenwax.cfg"), simboard = readFile(examples / "simboard.cfg");
+    std::string pic = readFile(examples / "pic.cfg");
+    EXPECT_EQ(valueOf(fenwax, "vddvar"), valueOf(simboard, "vdd"));
+    EXPECT_EQ(valueOf(fenwax, "access"), "library:libsimboard.so");
+    EXPECT_EQ(valueOf(fenwax, "port"), valueOf(simboard, "port"));
+    EXPECT_EQ(valueOf(simboard, "chip"), "16f84a");
+    size_t section = pic.find("[16F84A]\r\n");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(valueOf(pic.substr(section), "pinout"), valueOf(simboard, "wiring"));
+    for (const Chip& chip : kChips) {
+        std::string name = chip.name;
+        for (char& c : name) c = static_cast<char>(toupper(c));
+        size_t at = pic.find("[" + name + "]\r\n");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(valueOf(pic.substr(at), "pinout"), std::to_string(chip.wiring)) << name;
+    }
+    for (const std::string& text : {fenwax, pic})
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            EXPECT_EQ(text[at - 1], '\r') << "line ends are CR LF";
+}
 
 }  // namespace

@@ -82,6 +82,16 @@ TEST(SimPic14, ProgrammingWaitCutShortLeavesTheWord) {
     EXPECT_EQ(bench.board.totals().wordsProgrammed, 0u);
 }
 
+TEST(SimPic14, TimescaleShortensTheChipsTimes) {
+    Bench bench("chip=16f84a\ntimescale=0.1");
+    bench.lines.powerOn();
+    bench.lines.load14(LoadProgram, 0x0055);
+    bench.lines.command14(Begin);
+    LineDriver::wait(1);
+    EXPECT_EQ(bench.lines.read14(ReadProgram), 0x0055);
+    EXPECT_TRUE(bench.board.violations().empty());
+}
+
 TEST(SimPic14, PowerLeavingDuringProgrammingAbortsIt) {
     Bench bench("chip=16f84a");
     bench.lines.powerOn();
