@@ -38,11 +38,12 @@ DumpRange dumpRange(int adr1, int adr2, int last) {
     return {first, end - first + 1};
 }
 
+// The 14-bit chip's address counter on to the next cell.
+void nextCell14() { serialProgrammer.sendCommand(kIncrementAddress); }
+
 // Moves the 14-bit chip's address counter from the power-up 0 to the cell at first.
 // The chip addresses its memories by the low bits of the counter, so stepping the masked
 // address reaches the same cell without billions of increments for a far start.
-void nextCell14() { serialProgrammer.sendCommand(kIncrementAddress); }
-
 void stepAddressCounter(int first, int mask) {
     for (int n = first & mask; n > 0; --n) nextCell14();
 }
