@@ -31,9 +31,9 @@ for binary in build-windows/tolbrun.exe build-windows/WINIO.dll; do
   fi
 done
 
-# A private wine prefix, no display, no debug chatter.
+# A private wine prefix: no display, no debug chatter, no offer to install .NET or HTML parts.
 WINEPREFIX=$(mktemp -d /tmp/tolbrun-wine-XXXXXX)
-export WINEPREFIX WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
   wineserver -k 2>/dev/null || true
