@@ -1,5 +1,7 @@
 #include "sim/Pic14Protocol.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kWordMask = 0x3FFF;

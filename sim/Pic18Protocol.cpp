@@ -1,5 +1,7 @@
 #include "sim/Pic18Protocol.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {

@@ -1,5 +1,7 @@
 #include "sim/SimBoard.h"
 
+#include <algorithm>
+
 #include "sim/Pic14Protocol.h"
 #include "sim/Pic18Protocol.h"
 
