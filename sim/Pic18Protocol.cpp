@@ -1,7 +1,6 @@
 #include "sim/Pic18Protocol.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 namespace {
