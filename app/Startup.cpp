@@ -54,6 +54,13 @@ void takeSlashArgument(const char* argument) {
 
 bool isDirectorySeparator(char c) { return c == '\\' || c == platform::pathSeparator(); }
 
+// A chip name or switch. Where '/' also separates directories, an argument holding a second
+// '/' is an absolute path instead: no chip name or switch contains one.
+bool isSlashArgument(const char* argument) {
+    if (argument[0] != '/') return false;
+    return platform::pathSeparator() != '/' || strchr(argument + 1, '/') == nullptr;
+}
+
 // A name keeps its extension when the backward search for a separator or '.' stops at a '.'.
 bool hasExtension(const char* name, size_t length) {
     size_t i = length - 1;
@@ -159,7 +166,7 @@ bool parseCommandLine(int argc, char** argv) {
     bool fileNamed = false;
     if (argc > 1 && argc - 1 <= kMaxArguments) {
         for (int i = 1; i < argc; ++i) {
-            if (argv[i][0] == '/') takeSlashArgument(argv[i]);
+            if (isSlashArgument(argv[i])) takeSlashArgument(argv[i]);
             else if (argv[i][0] != '\0') takeFileName(argv[i], fileNamed);
         }
     }
