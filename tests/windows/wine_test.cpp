@@ -126,7 +126,7 @@ public:
         for (const char* name : {"pic.cfg", "simboard.cfg", "fenwax.cfg"})
             fs::copy_file(build / name, temp / name);
         if (windows) {
-            fs::copy_file(build / "tolbrun.exe", temp / "tolbrun.exe");
+            fs::copy_file(build / "tolbrun.exe", binary());
             fs::copy_file(build / "WINIO.dll", temp / "WINIO.dll");
             setAccess("");
         } else {
@@ -150,7 +150,7 @@ public:
 
     RunResult run(const std::vector<std::string>& args, const std::string& input) const {
         if (!windows) return runProcess(temp / "tolbrun", args, input, temp.path());
-        std::vector<std::string> wineArgs = {(temp / "tolbrun.exe").string()};
+        std::vector<std::string> wineArgs = {binary().string()};
         wineArgs.insert(wineArgs.end(), args.begin(), args.end());
         RunResult result = runProcess(wineProgram(), wineArgs, input, temp.path());
         result.output = fromTextMode(result.output);
@@ -158,7 +158,12 @@ public:
     }
 
     const fs::path& dir() const { return temp.path(); }
-    fs::path binary() const { return temp / "tolbrun.exe"; }
+    fs::path binary() const { return temp / exeName; }
+    // Renames the Windows binary (wine keeps settings per program name).
+    void renameBinary(const std::string& name) {
+        fs::rename(binary(), temp / name);
+        exeName = name;
+    }
 
     std::string chipState() const {
         const fs::path state = temp / "simchip.hex";
@@ -167,6 +172,7 @@ public:
 
 private:
     bool windows;
+    std::string exeName = "tolbrun.exe";
     TempDir temp;
 };
 
@@ -276,6 +282,29 @@ TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
     expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(byDefault.chipState(), named.chipState());
+}
+
+// wine reports Windows 98 to a program of that name: the other branch of the platform test.
+TEST_F(WinePortLibrary, Windows9xLineAndTheSameSession) {
+    const std::string name = "tolbrun9x.exe";
+    const RunResult setting =
+        runProcess(wineProgram(), {"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + name,
+                                   "/v", "Version", "/d", "win98", "/f"});
+    ASSERT_EQ(setting.status, 0) << setting.output;
+    Install nt(true, "16f84a", "blink84");
+    Install old(true, "16f84a", "blink84");
+    old.renameBinary(name);
+    // No port instructions for a 64-bit program: the port library is named instead.
+    for (Install* install : {&nt, &old}) install->setAccess("library:WINIO.dll");
+    const std::vector<std::string> args = {"blink84", "/16f84a", "/P"};
+    const RunResult a = nt.run(args, "");
+    const RunResult b = old.run(args, "");
+    EXPECT_NE(b.output.find("\nSystem - Win 9X/ME\nUsing port 0x378\n"), std::string::npos)
+        << b.output;
+    EXPECT_NE(b.output.find(kWritten14), std::string::npos) << b.output;
+    expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, "System - Win 9X/ME"));
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(nt.chipState(), old.chipState());
 }
 
 // The Windows binary on a console of its own: wine in the pane of a private tmux server, so
