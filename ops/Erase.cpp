@@ -187,6 +187,8 @@ void readCycleCounter(int countAddress) {
     if (countAddress == 0) return;
     reachCounterWord(countAddress);
     cycleCounter = serialProgrammer.readData(kReadProgramData);
+    // An erased word (a new or erased chip) has counted no cycle yet.
+    if (cycleCounter == 0x3FFF) cycleCounter = 0;
     programmerBoard.powerDown();
 }
 

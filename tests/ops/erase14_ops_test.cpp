@@ -114,7 +114,7 @@ TEST(Erase14Calibration, FileWordAtCalibrationAddressIsNotWritten) {
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
     Transcript transcript(board.type, 4);
     const std::string write = untilTotalTime(outputs[0]);
-    EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 0x4000));
+    EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 1));
     EXPECT_NE(write.find("\nOSCCAL word at 0x03FF kept, file value 0x3400 not written\n"), std::string::npos);
     EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
     expectCalibrationKept(board.state(), board.type);

@@ -14,7 +14,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.type << " with " << c.f
 
 class Write14Chips : public ::testing::TestWithParam<Case> {};
 
-// A fresh chip reads erased; its counter word too, so the first write reports 0x3FFF + 1.
+// A fresh chip reads erased; its erased counter word counts as 0, so the first write reports 1.
 TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
     const Board board(GetParam().type);
     const auto words = fixtureWords(GetParam().fixture);
@@ -22,14 +22,14 @@ TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
     Transcript transcript(board.type, 4);
-    EXPECT_EQ(untilTotalTime(outputs[0]), transcript.write(words, erased, readsFile(words), 0x3FFF + 1));
+    EXPECT_EQ(untilTotalTime(outputs[0]), transcript.write(words, erased, readsFile(words), 1));
     EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
     EXPECT_NE(outputs[0].find("\nTotal write time: 0 min "), std::string::npos);
     EXPECT_NE(outputs[1].find("\nTotal verify time: 0 min "), std::string::npos);
 
     const ChipState chip = board.state();
     expectChipHoldsFile(chip, board.type, words);
-    EXPECT_EQ(chip.at(board.type.count), 0);  // 0x4000 kept in 14 bits
+    EXPECT_EQ(chip.at(board.type.count), 1);
     board.expectNoViolation();
 }
 

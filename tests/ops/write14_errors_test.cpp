@@ -108,7 +108,7 @@ TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
               "Writing at adress: 2007\r"
               "Writing at adress: 2000\r"
               "Writing complete.      \r"
-              "\nWriting cycle counter...\rTotal Erase/Write cycle: 16384");
+              "\nWriting cycle counter...\rTotal Erase/Write cycle: 1");
     // Word 2 holds the later value, so the earlier cell of it is the one mismatch.
     EXPECT_EQ(untilTotalTime(outputs[1]),
               "Verifying PIC memory:\n"
