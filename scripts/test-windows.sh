@@ -46,11 +46,13 @@ echo "== platform checks under wine"
 echo pending | wine build-windows/platform_check.exe | tr -d '\r'
 
 # The 32-bit build where its compiler is installed; its checks where wine runs 32-bit code.
+builds=(build-windows)
 if command -v i686-w64-mingw32-g++-posix >/dev/null; then
   cross_build i686-w64-mingw32 build-windows32
   if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "ok installed"; then
     echo "== 32-bit platform checks under wine"
     echo pending | wine build-windows32/platform_check.exe | tr -d '\r'
+    builds+=(build-windows32)
   fi
 fi
 
@@ -60,6 +62,8 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 cmake --build build -j "$jobs" --target windows_wine_test tolbrun simboard fixtures
 
-echo "== tolbrun.exe under wine against the simulated board"
-TOLBRUN_WINDOWS_BUILD="$root/build-windows" TOLBRUN_WINE="$(command -v wine)" \
-  ctest --test-dir build -R '(^|/)Wine' -j "$jobs" --output-on-failure --no-tests=error
+for windows_build in "${builds[@]}"; do
+  echo "== $windows_build/tolbrun.exe under wine against the simulated board"
+  TOLBRUN_WINDOWS_BUILD="$root/$windows_build" TOLBRUN_WINE="$(command -v wine)" \
+    ctest --test-dir build -R '(^|/)Wine' -j "$jobs" --output-on-failure --no-tests=error
+done
