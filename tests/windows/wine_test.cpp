@@ -144,29 +144,41 @@ public:
 
     // The Windows binary's access line: empty for none (WINIO.dll beside the binary then).
     void setAccess(const std::string& access) {
-        writeFile(temp / "fenwax.cfg", withAccess(readFile(temp / "fenwax.cfg"), access));
+        writeFile(home / "fenwax.cfg", withAccess(readFile(home / "fenwax.cfg"), access));
     }
-    void removePortLibrary() { fs::remove(temp / "WINIO.dll"); }
+    void removePortLibrary() { fs::remove(home / "WINIO.dll"); }
 
-    RunResult run(const std::vector<std::string>& args, const std::string& input) const {
-        if (!windows) return runProcess(temp / "tolbrun", args, input, temp.path());
+    // Runs the binary with the current directory workDir (its own directory when empty).
+    RunResult run(const std::vector<std::string>& args, const std::string& input,
+                  const fs::path& workDir = {}) const {
+        const fs::path cwd = workDir.empty() ? home : workDir;
+        if (!windows) return runProcess(home / "tolbrun", args, input, cwd);
         std::vector<std::string> wineArgs = {binary().string()};
         wineArgs.insert(wineArgs.end(), args.begin(), args.end());
-        RunResult result = runProcess(wineProgram(), wineArgs, input, temp.path());
+        RunResult result = runProcess(wineProgram(), wineArgs, input, cwd);
         result.output = fromTextMode(result.output);
         return result;
     }
 
-    const fs::path& dir() const { return temp.path(); }
-    fs::path binary() const { return temp / exeName; }
+    const fs::path& dir() const { return home; }
+    const fs::path& top() const { return temp.path(); }
+    fs::path binary() const { return home / exeName; }
     // Renames the Windows binary (wine keeps settings per program name).
     void renameBinary(const std::string& name) {
-        fs::rename(binary(), temp / name);
+        fs::rename(binary(), home / name);
         exeName = name;
+    }
+    // Moves the installation into a subdirectory of the one it was made in.
+    void moveTo(const std::string& subdirectory) {
+        const fs::path target = temp / subdirectory;
+        fs::create_directory(target);
+        for (const fs::directory_entry& entry : fs::directory_iterator(home))
+            if (entry.is_regular_file()) fs::rename(entry.path(), target / entry.path().filename());
+        home = target;
     }
 
     std::string chipState() const {
-        const fs::path state = temp / "simchip.hex";
+        const fs::path state = home / "simchip.hex";
         return fs::exists(state) ? fromTextMode(readFile(state)) : "";
     }
 
@@ -174,6 +186,7 @@ private:
     bool windows;
     std::string exeName = "tolbrun.exe";
     TempDir temp;
+    fs::path home = temp.path();
 };
 
 void expectSameLines(const std::vector<std::string>& expected,
@@ -282,6 +295,22 @@ TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
     expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(byDefault.chipState(), named.chipState());
+}
+
+// Settings, chip table and port library are found beside the binary whatever the current
+// directory, also in a directory whose name holds a blank.
+TEST_F(WinePortLibrary, FilesBesideTheBinaryFromAnotherDirectory) {
+    Install own(true, "16f84a", "blink84");
+    Install away(true, "16f84a", "");
+    away.moveTo("Fenwax Programmer");
+    fs::copy_file(fixture("blink84"), away.top() / "blink84.hex");
+    const std::vector<std::string> args = {"blink84", "/16f84a", "/P"};
+    const RunResult a = own.run(args, "");
+    const RunResult b = away.run(args, "", away.top());
+    EXPECT_NE(b.output.find(kWritten14), std::string::npos) << b.output;
+    expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(own.chipState(), away.chipState());
 }
 
 // wine reports Windows 98 to a program of that name: the other branch of the platform test.
