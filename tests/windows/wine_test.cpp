@@ -432,6 +432,20 @@ TEST_F(WineConsoleInput, CtrlCDuringWritePowersTheBoardDown) {
     EXPECT_EQ(lastPowerSwitch(log), "power off") << log;
 }
 
+// Ctrl-C while the program waits for a command line ends it the same way.
+TEST_F(WineConsoleInput, CtrlCAtThePromptEndsTheProgram) {
+    Install install(true, "16f84a", "blink84");
+    WineConsole console(install, "blink84 /16f84a");
+    ASSERT_TRUE(console.waitFor("Command:")) << console.screen();
+    console.keys({"C-c"});
+    ASSERT_TRUE(console.waitFor("EXIT=")) << console.screen();
+    const std::string screen = console.screen();
+    EXPECT_NE(screen.find("Command:\nInterrupted: programmer powered down, port released.\n"
+                          "EXIT=130\n"),
+              std::string::npos)
+        << screen;
+}
+
 // A key typed during a dump ends it after the current cell and stays in the input: it
 // begins the next command line.
 TEST_F(WineConsoleInput, KeyEndsDumpAndBeginsTheNextLine) {
