@@ -39,6 +39,9 @@ const char* missingPiece() {
     return nullptr;
 }
 
+// wine's own notes would end up among the program's output.
+constexpr char kQuietWine[] = "WINEDEBUG=-all";
+
 fs::path wineProgram() {
     const char* wine = std::getenv("TOLBRUN_WINE");
     return wine && *wine ? fs::path(wine) : fs::path("/usr/bin/wine");
@@ -155,7 +158,7 @@ public:
         if (!windows) return runProcess(home / "tolbrun", args, input, cwd);
         std::vector<std::string> wineArgs = {binary().string()};
         wineArgs.insert(wineArgs.end(), args.begin(), args.end());
-        RunResult result = runProcess(wineProgram(), wineArgs, input, cwd);
+        RunResult result = runProcess(wineProgram(), wineArgs, input, cwd, {kQuietWine});
         result.output = fromTextMode(result.output);
         return result;
     }
@@ -342,8 +345,8 @@ class WineConsole {
 public:
     WineConsole(const Install& install, const std::string& args)
         : server("tolbrun-wine-" + std::to_string(getpid())) {
-        const std::string command = "'" + wineProgram().string() + "' '" +
-                                    install.binary().string() + "' " + args +
+        const std::string command = std::string(kQuietWine) + " '" + wineProgram().string() +
+                                    "' '" + install.binary().string() + "' " + args +
                                     "; echo EXIT=$?; sleep 600";
         tmux({"new-session", "-d", "-x", "160", "-y", "50", "-c", install.dir().string(), command});
     }
