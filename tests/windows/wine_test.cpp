@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"Menu", "16f84a", "", {}, "0\n1\nq\n", true, {"No HEX-File to load\n", kFound}},
         Session{"Batch16F84A", "16f84a", "blink84", {"blink84.hex", "/16f84a", "/P", "/V"}, "",
                 true, {kFound, kWritten14, kVerified}},
+        Session{"Batch12F675", "12f675", "blink675", {"blink675", "/12f675", "/P", "/V"}, "",
+                true, {kFound, kWritten14, kVerified}},
         Session{"Batch18F452", "18f452", "blink452", {"blink452", "/18F452", "/p", "/v"}, "", true,
                 {kFound, kWritten18, kVerified}},
         Session{"Commands16F84A", "16f84a", "blink84", {"blink84", "/16f84a"},
