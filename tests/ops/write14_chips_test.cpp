@@ -50,13 +50,13 @@ TEST_P(Rewrite14, SecondWriteSkipsProgramAndEepromCells) {
 
     Transcript transcript(board.type, 4);
     const std::string second = untilTotalTime(outputs[1]);
-    EXPECT_EQ(second, transcript.write(words, readsFile(words), readsFile(words), 1));
+    EXPECT_EQ(second, transcript.write(words, readsFile(words), readsFile(words), 2));
     for (const auto& [address, value] : words)
         if (isProgram(address) || isEeprom(address)) {
             EXPECT_NE(second.find(format("Skiping at adress: %04x\r", address)), std::string::npos);
         }
     EXPECT_EQ(untilTotalTime(outputs[2]), kVerifyHeader + transcript.verify(words, readsFile(words)));
-    EXPECT_EQ(board.state().at(board.type.count), 1);
+    EXPECT_EQ(board.state().at(board.type.count), 2);
     board.expectNoViolation();
 }
 
