@@ -1,5 +1,6 @@
 #include "engine/SerialProgrammer.h"
 
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 
 SerialProgrammer serialProgrammer;
@@ -9,11 +10,6 @@ namespace {
 constexpr int kPic18 = 3;
 constexpr int kEndProgrammingFamily = 2;
 
-// Control register lines (set = pin low) and the status input (set = pin low).
-constexpr int kClockBit = 0;
-constexpr int kDataOutBit = 1;
-constexpr int kDataInBit = 7;
-constexpr int kTimingBit = 3;
 
 // 14-bit families.
 constexpr int kLoadProgram = 2;
@@ -30,11 +26,11 @@ constexpr int kMovwfTblptru = 0x6EF8;
 constexpr int kMovwfTblptrh = 0x6EF7;
 constexpr int kMovwfTblptrl = 0x6EF6;
 
-void clockHigh() { parallelPort.clearBit(kControlRegister, kClockBit); }
-void clockLow() { parallelPort.setBit(kControlRegister, kClockBit); }
-void dataOne() { parallelPort.clearBit(kControlRegister, kDataOutBit); }
-void dataZero() { parallelPort.setBit(kControlRegister, kDataOutBit); }
-int sample() { return parallelPort.testBit(kStatusRegister, kDataInBit); }
+void clockHigh() { parallelPort.clearBit(kControlRegister, line::kClock); }
+void clockLow() { parallelPort.setBit(kControlRegister, line::kClock); }
+void dataOne() { parallelPort.clearBit(kControlRegister, line::kDataOut); }
+void dataZero() { parallelPort.setBit(kControlRegister, line::kDataOut); }
+int sample() { return parallelPort.testBit(kStatusRegister, line::kDataIn); }
 
 }  // namespace
 
@@ -43,7 +39,7 @@ void SerialProgrammer::setFamily(int value) { family = value; }
 void SerialProgrammer::setSpace(int value) { space = value; }
 
 void SerialProgrammer::clockDelay(int n) {
-    for (int i = 0; i < n; ++i) parallelPort.testBit(kStatusRegister, kTimingBit);
+    for (int i = 0; i < n; ++i) parallelPort.testBit(kStatusRegister, line::kTiming);
 }
 
 // Bit cell: the chip takes the bit on the falling edge.

@@ -3,25 +3,12 @@
 #include <cstdio>
 
 #include "app/Settings.h"
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 
 ProgrammerBoard programmerBoard;
 
 namespace {
-
-// Data register: power switch lines and the Vdd potentiometer.
-constexpr int kGroupAPinout1 = 0;
-constexpr int kGroupAPinout2 = 1;
-constexpr int kGroupBPinout1 = 2;
-constexpr int kGroupBPinout2 = 3;
-constexpr int kPotSelect = 6;
-constexpr int kPotData = 7;
-// Control register: programming lines and the potentiometer's clock.
-constexpr int kProgClock = 0;
-constexpr int kProgData = 1;
-constexpr int kPotClock = 2;
-// Status register: programming data in.
-constexpr int kProgDataIn = 7;
 
 constexpr int kSwitchMs = 10;
 constexpr int kPotCommand = 0x11;
@@ -43,11 +30,11 @@ void switchGroup(int pinout, int linePinout1, int linePinout2, bool on) {
 }
 
 void potentiometerBit(bool one) {
-    setLine(kDataRegister, kPotData, one);
+    setLine(kDataRegister, line::kPotData, one);
     delayMs(1);
-    parallelPort.setBit(kControlRegister, kPotClock);
+    parallelPort.setBit(kControlRegister, line::kPotClock);
     delayMs(1);
-    parallelPort.clearBit(kControlRegister, kPotClock);
+    parallelPort.clearBit(kControlRegister, line::kPotClock);
     delayMs(1);
 }
 
@@ -55,9 +42,9 @@ void potentiometerBit(bool one) {
 
 void ProgrammerBoard::setPinout(int value) { pinout = value; }
 
-void ProgrammerBoard::switchGroupA(bool on) { switchGroup(pinout, kGroupAPinout1, kGroupAPinout2, on); }
+void ProgrammerBoard::switchGroupA(bool on) { switchGroup(pinout, line::kSwitchA1, line::kSwitchA2, on); }
 
-void ProgrammerBoard::switchGroupB(bool on) { switchGroup(pinout, kGroupBPinout1, kGroupBPinout2, on); }
+void ProgrammerBoard::switchGroupB(bool on) { switchGroup(pinout, line::kSwitchB1, line::kSwitchB2, on); }
 
 void ProgrammerBoard::powerUp() {
     switchGroupA(true);
@@ -65,37 +52,37 @@ void ProgrammerBoard::powerUp() {
 }
 
 void ProgrammerBoard::powerDown() {
-    parallelPort.setBit(kControlRegister, kProgData);
-    parallelPort.setBit(kControlRegister, kProgClock);
-    parallelPort.clearBit(kDataRegister, kGroupBPinout1);
-    parallelPort.clearBit(kDataRegister, kGroupBPinout2);
+    parallelPort.setBit(kControlRegister, line::kDataOut);
+    parallelPort.setBit(kControlRegister, line::kClock);
+    parallelPort.clearBit(kDataRegister, line::kSwitchB1);
+    parallelPort.clearBit(kDataRegister, line::kSwitchB2);
     delayMs(kSwitchMs);
-    parallelPort.clearBit(kDataRegister, kGroupAPinout1);
-    parallelPort.clearBit(kDataRegister, kGroupAPinout2);
+    parallelPort.clearBit(kDataRegister, line::kSwitchA1);
+    parallelPort.clearBit(kDataRegister, line::kSwitchA2);
     delayMs(kSwitchMs);
 }
 
 // Frame: select high, select low, command byte and value byte most significant bit first
 // (data set, clock high, clock low, 1 ms each), select high.
 void ProgrammerBoard::setVdd(int value) {
-    parallelPort.setBit(kDataRegister, kPotSelect);
+    parallelPort.setBit(kDataRegister, line::kPotSelect);
     delayMs(1);
-    parallelPort.clearBit(kDataRegister, kPotSelect);
+    parallelPort.clearBit(kDataRegister, line::kPotSelect);
     delayMs(1);
     const int frame = (kPotCommand << 8) | (value & 0xFF);
     for (int bit = 15; bit >= 0; --bit) potentiometerBit((frame >> bit) & 1);
-    parallelPort.setBit(kDataRegister, kPotSelect);
+    parallelPort.setBit(kDataRegister, line::kPotSelect);
     delayMs(1);
 }
 
 // The board feeds the data output back to the input: it must follow both states.
 bool ProgrammerBoard::detect() {
-    parallelPort.clearBit(kControlRegister, kProgData);
+    parallelPort.clearBit(kControlRegister, line::kDataOut);
     delayMs(1);
-    if (parallelPort.testBit(kStatusRegister, kProgDataIn)) return false;
-    parallelPort.setBit(kControlRegister, kProgData);
+    if (parallelPort.testBit(kStatusRegister, line::kDataIn)) return false;
+    parallelPort.setBit(kControlRegister, line::kDataOut);
     delayMs(1);
-    return parallelPort.testBit(kStatusRegister, kProgDataIn) == 1;
+    return parallelPort.testBit(kStatusRegister, line::kDataIn) == 1;
 }
 
 bool ProgrammerBoard::findBoard() {

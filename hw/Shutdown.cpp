@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "hw/PortBackends.h"
 #include "platform/Platform.h"
@@ -18,13 +19,13 @@ constexpr int kSwitchWaitUs = 10000;
 
 // The power-down line sequence, with sleeps in place of delayMs (which flushes stdio).
 void powerDownLines() {
-    parallelPort.setBit(kControlRegister, 1);
-    parallelPort.setBit(kControlRegister, 0);
-    parallelPort.clearBit(kDataRegister, 2);
-    parallelPort.clearBit(kDataRegister, 3);
+    parallelPort.setBit(kControlRegister, line::kDataOut);
+    parallelPort.setBit(kControlRegister, line::kClock);
+    parallelPort.clearBit(kDataRegister, line::kSwitchB1);
+    parallelPort.clearBit(kDataRegister, line::kSwitchB2);
     platform::sleepMicroseconds(kSwitchWaitUs);
-    parallelPort.clearBit(kDataRegister, 0);
-    parallelPort.clearBit(kDataRegister, 1);
+    parallelPort.clearBit(kDataRegister, line::kSwitchA1);
+    parallelPort.clearBit(kDataRegister, line::kSwitchA2);
     platform::sleepMicroseconds(kSwitchWaitUs);
 }
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include "hw/BoardLines.h"
+#include "hw/ParallelPort.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -24,10 +26,16 @@ struct Line {
 };
 
 constexpr Line kTraced[TraceAccess::kLines] = {
-    {"clock", 2, 0, true},      {"data_out", 2, 1, true},   {"data_in", 1, 7, true},
-    {"switch_a1", 0, 0, false}, {"switch_a2", 0, 1, false}, {"switch_b1", 0, 2, false},
-    {"switch_b2", 0, 3, false}, {"pot_select", 0, 6, false}, {"pot_clock", 2, 2, false},
-    {"pot_data", 0, 7, false},
+    {"clock", kControlRegister, line::kClock, true},
+    {"data_out", kControlRegister, line::kDataOut, true},
+    {"data_in", kStatusRegister, line::kDataIn, true},
+    {"switch_a1", kDataRegister, line::kSwitchA1, false},
+    {"switch_a2", kDataRegister, line::kSwitchA2, false},
+    {"switch_b1", kDataRegister, line::kSwitchB1, false},
+    {"switch_b2", kDataRegister, line::kSwitchB2, false},
+    {"pot_select", kDataRegister, line::kPotSelect, false},
+    {"pot_clock", kControlRegister, line::kPotClock, false},
+    {"pot_data", kDataRegister, line::kPotData, false},
 };
 
 char identifier(int line) { return static_cast<char>('!' + line); }

@@ -3,6 +3,7 @@
 
 #include "app/Settings.h"
 #include "engine/SerialProgrammer.h"
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "hw/ProgrammerBoard.h"
 #include "ops/Operations.h"
@@ -15,13 +16,12 @@ constexpr int kDeviceIdBase = 0x3FFFFE;
 constexpr int kIdCount = 8;
 constexpr int kConfigCount = 14;
 constexpr int kConfigAreaWords = 8;
-constexpr int kErasedWord = 0x3FFF;
 constexpr int kBandgapBits = 0x3000;
 
 // Data line, then clock line low, and the chip powered.
 void startDisplay() {
-    parallelPort.setBit(kControlRegister, 1);
-    parallelPort.setBit(kControlRegister, 0);
+    parallelPort.setBit(kControlRegister, line::kDataOut);
+    parallelPort.setBit(kControlRegister, line::kClock);
     delayMs(1);
     programmerBoard.powerUp();
 }

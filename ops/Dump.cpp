@@ -15,10 +15,6 @@ int lastDataDumpAddress = 0;
 
 namespace {
 
-// Read Data from Data Memory (14-bit); the other command codes are shared.
-constexpr int kReadDataMemory = 5;
-
-constexpr int kErasedWord = 0x3FFF;
 constexpr int kErasedByte = 0xFF;
 
 // First address and number of cells of one dump (count <= 0: no cell).

@@ -5,21 +5,12 @@
 #include "hw/ParallelPort.h"
 #include "hw/ProgrammerBoard.h"
 #include "ops/Operations.h"
+#include "ops/Pic18.h"
 #include "ops/Walk14.h"
 
 namespace {
 
 constexpr int kConfigBase = 0x2000;
-
-// PIC18: 4-bit commands and the bulk-erase control register.
-constexpr int kCoreInstruction = 0;
-constexpr int kTableWrite = 12;
-constexpr int kEraseControl = 0x3C0004;
-constexpr int kEraseChip = 0x80;
-constexpr int kEraseEeprom = 0x81;
-constexpr int kEraseBootBlock = 0x83;
-constexpr int kErasePanel = 0x88;
-constexpr int kPanelBytes = 8192;
 
 void send(int command) { serialProgrammer.sendCommand(command); }
 void send(int command, int data) { serialProgrammer.sendCommandWithData(command, data); }
@@ -103,20 +94,20 @@ void family4SaveEraseRestore(void (*eraseStep)()) {
 
 // PIC18: one bulk erase by control code, finished by a NOP with the erase hold.
 void pic18Erase(int code, int holdMs) {
-    serialProgrammer.setTablePointer(kEraseControl);
-    send(kTableWrite, code);
-    send(kCoreInstruction, 0);
+    serialProgrammer.setTablePointer(pic18::kEraseControl);
+    send(pic18::kTableWrite, code);
+    send(pic18::kCoreInstruction, 0);
     serialProgrammer.programHold(0, holdMs);
 }
 
 void pic18EraseProgram() {
     printf("Erasing Boot Block...");
-    pic18Erase(kEraseBootBlock, 10);
+    pic18Erase(pic18::kEraseBootBlock, 10);
     printf("done\r\n");
-    const int panels = (chip().program + 1) / kPanelBytes;
+    const int panels = (chip().program + 1) / pic18::kPanelBytes;
     for (int k = 0; k < panels; ++k) {
         printf("Erasing Panel   #%d...", k + 1);
-        pic18Erase(kErasePanel + k, 10);
+        pic18Erase(pic18::kErasePanel + k, 10);
         printf("done\r\n");
     }
 }
@@ -157,7 +148,7 @@ void eraseDataMemory() {
     printf("Erasing EEPROM data...");
     switch (chip().family) {
         case 1: family1Erase(kLoadDataMemory); break;
-        case 3: pic18Erase(kEraseEeprom, chip().delay[2]); break;
+        case 3: pic18Erase(pic18::kEraseEeprom, chip().delay[2]); break;
         case 4:
             send(kBulkEraseData);
             delayMs(chip().delay[2]);
@@ -175,7 +166,7 @@ void eraseAllMemory() {
     switch (chip().family) {
         case 1: family1EraseAll(); break;
         case 2: family2EraseAll(); break;
-        case 3: pic18Erase(kEraseChip, 10); break;
+        case 3: pic18Erase(pic18::kEraseChip, 10); break;
         case 4: family4SaveEraseRestore(family4EraseAllStep); break;
         default: break;
     }
@@ -188,7 +179,7 @@ void readCycleCounter(int countAddress) {
     reachCounterWord(countAddress);
     cycleCounter = serialProgrammer.readData(kReadProgramData);
     // An erased word (a new or erased chip) has counted no cycle yet.
-    if (cycleCounter == 0x3FFF) cycleCounter = 0;
+    if (cycleCounter == kErasedWord) cycleCounter = 0;
     programmerBoard.powerDown();
 }
 

@@ -1,4 +1,4 @@
-// PIC18 pieces shared by the write and the verify: commands, core instructions and the
+// PIC18 pieces shared by the operations: commands, core instructions, erase codes and the
 // EEPROM byte address.
 #pragma once
 #include "engine/SerialProgrammer.h"
@@ -35,6 +35,17 @@ enum Instruction {
     kBsfEepgd = 0x8EA6,
     kBcfEepgd = 0x9EA6,
 };
+
+// Table addresses of the bulk-erase and panel-write control registers, and the erase codes.
+constexpr int kEraseControl = 0x3C0004;
+constexpr int kPanelWriteMode = 0x3C0006;
+enum EraseCode {
+    kEraseChip = 0x80,
+    kEraseEeprom = 0x81,
+    kEraseBootBlock = 0x83,
+    kErasePanel = 0x88,  // + panel number from 0
+};
+constexpr int kPanelBytes = 8192;
 
 constexpr int kIdBase = 0x200000;
 constexpr int kConfigBase = 0x300000;

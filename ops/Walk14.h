@@ -20,6 +20,7 @@ enum Command14 {
     kLoadProgramData = 2,
     kLoadDataMemory = 3,
     kReadProgramData = 4,
+    kReadDataMemory = 5,
     kIncrementAddress = 6,
     kBulkEraseSetup2 = 7,
     kBeginProgramming = 8,
@@ -27,6 +28,9 @@ enum Command14 {
     kBulkEraseData = 11,
     kEndProgramming = 14,
 };
+
+// What an erased 14-bit word reads.
+constexpr int kErasedWord = 0x3FFF;
 
 // Load Configuration with data 0: the address counter goes to 0x2000.
 void loadConfigurationAddress();

@@ -13,7 +13,6 @@ using namespace pic18;
 
 namespace {
 
-constexpr int kPanelWriteMode = 0x3C0006;
 constexpr int kBlockBytes = 8;
 constexpr int kBlockWords = kBlockBytes / 2;
 constexpr int kConfigBytes = 14;
