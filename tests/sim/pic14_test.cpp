@@ -216,14 +216,16 @@ TEST(SimPic14, Family1EraseMustBeClosedAndWaitedFor) {
 
 // Family 2: program only, two-word latch, End Programming at least 1 ms after Begin.
 TEST(SimPic14, Family2EndProgrammingRule) {
-    Bench bench("chip=16f77\nwiring=2");
+    // Times scaled by 5 (End Programming at least 5 ms after Begin), so that a busy machine
+    // cannot turn the command sent at once into one sent late enough.
+    Bench bench("chip=16f77\nwiring=2\ntimescale=5");
     SimChip& chip = *bench.board.chip();
     chip.setCell(3, 0x3F0F);
     LineDriver& lines = bench.lines;
     lines.powerOn(2);
-    lines.load14(LoadProgram, 0x1111);  // address 0, End Programming after 1.5 ms: written
+    lines.load14(LoadProgram, 0x1111);  // address 0, End Programming after 6 ms: written
     lines.command14(Begin);
-    LineDriver::wait(1.5);
+    LineDriver::wait(6);
     lines.command14(EndProgramming);
     step(lines, 1);
     lines.load14(LoadProgram, 0x2222);  // address 1, End Programming too early: not written
@@ -232,11 +234,11 @@ TEST(SimPic14, Family2EndProgrammingRule) {
     step(lines, 1);
     lines.load14(LoadProgram, 0x3333);  // address 2, another command first: not written
     lines.command14(Begin);
-    LineDriver::wait(1.5);
+    LineDriver::wait(6);
     step(lines, 1);
     lines.load14(LoadProgram, 0x30F3);  // address 3: bits only go from 1 to 0
     lines.command14(Begin);
-    LineDriver::wait(1.5);
+    LineDriver::wait(6);
     lines.command14(EndProgramming);
     lines.powerOff();
     EXPECT_EQ(chip.cell(0), 0x1111);

@@ -78,7 +78,7 @@ TEST(SimPic18, BlockWrittenWithTheClockHeldHighAndReadBack) {
 }
 
 TEST(SimPic18, ShortHoldWritesNothing) {
-    Pic18Bench bench;
+    Pic18Bench bench("timescale=10");  // P9 of 10 ms: a busy machine cannot stretch the hold that far
     bench.selectFlash();
     bench.writeBlock(0x0000, {0x0000, 0x0000, 0x0000, 0x0000}, 0.2);
     EXPECT_EQ(bench.tableRead(0, 2), (std::vector<int>{0xFF, 0xFF}));
