@@ -91,6 +91,23 @@ TEST(Pic18Write, LoneOddByteKeepsItsEvenNeighbourErased) {
     expectNoViolation(bench.log());
 }
 
+// A program that begins far from 0: the verify's read stream starts at its first byte, and
+// a gap inside one block sets the table pointer again.
+TEST(Pic18Write, ProgramAwayFromZeroIsReadFromItsFirstByte) {
+    Bench bench;
+    const std::string hex = ":020000040000FA\n:0408000012345678E0\n:010806009A57\n:00000001FF\n";
+    bench.useHex(hex);
+    const RunResult result = bench.run("w\nq\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string write = untimed(commandOutput(result.output, 0));
+    EXPECT_EQ(write, writeTranscript(parseHex(hex)));
+    EXPECT_NE(write.find("adress: 0800\b\b\b\b0801\b\b\b\b0802\b\b\b\b0803\b\b\b\b0806\b\b\b\b\r"),
+              std::string::npos)
+        << write;
+    expectHolds(bench.chip(), parseHex(hex));
+    expectNoViolation(bench.log());
+}
+
 // Every byte of the 256-byte EEPROM goes through one MOVLW address.
 TEST(Pic18Write, WholeEepromIsWritten) {
     Bench bench;
