@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,32 +359,93 @@ TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
     EXPECT_TRUE(std::regex_match(r.output, forced)) << r.output;
 }
 
+// Output of a shell command as it arrives, read through a pipe.
+class Watched {
+public:
+    explicit Watched(const std::string& command)
+        : start(std::chrono::steady_clock::now()), out(popen(command.c_str(), "r")) {}
+    ~Watched() {
+        if (out) pclose(out);
+    }
+    bool started() const { return out != nullptr; }
+    // Milliseconds from the start until text had come (-1: the output ended without it).
+    long long arrival(const std::string& text) {
+        while (seen.find(text) == std::string::npos)
+            if (!readMore()) return -1;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+    // The whole output, once the command has ended.
+    const std::string& all() {
+        while (readMore()) {
+        }
+        return seen;
+    }
+
+private:
+    bool readMore() {
+        char buf[256];
+        ssize_t got = read(fileno(out), buf, sizeof buf);
+        if (got > 0) seen.append(buf, static_cast<size_t>(got));
+        return got > 0;
+    }
+    std::chrono::steady_clock::time_point start;
+    FILE* out;
+    std::string seen;
+};
+
 // The menu and the prompt show while the program waits for input that has not come yet.
 TEST_F(Shell, PromptsShowBeforeInputArrives) {
     configure(kFenwax, kTwoChips);
     for (const char* args : {"", " /16f84"}) {
-        const std::string command = "(sleep 2; echo 1; echo q) | '" + inst.binary().string() + "'" + args;
-        const auto start = std::chrono::steady_clock::now();
-        FILE* out = popen(command.c_str(), "r");
-        ASSERT_NE(out, nullptr);
-        std::string seen;
-        char buf[256];
-        ssize_t got = 0;
-        auto readMore = [&] {
-            got = read(fileno(out), buf, sizeof buf);
-            if (got > 0) seen.append(buf, static_cast<size_t>(got));
-            return got > 0;
-        };
-        while (seen.find(*args ? "\nCommand:" : "PIC chip:\n 1 - 16f84    2 - 16f628  \n") ==
-                   std::string::npos &&
-               readMore()) {
+        Watched run("(sleep 2; echo 1; echo q) | '" + inst.binary().string() + "'" + args);
+        ASSERT_TRUE(run.started());
+        const long long waited =
+            run.arrival(*args ? "\nCommand:" : "PIC chip:\n 1 - 16f84    2 - 16f628  \n");
+        EXPECT_GE(waited, 0) << run.all();
+        EXPECT_LT(waited, 1500) << run.all();
+        EXPECT_TRUE(run.all().ends_with("\nCommand:")) << run.all();
+    }
+}
+
+// A progress text is on the screen while the board waits, not only once the command is over.
+TEST_F(Shell, ProgressShowsBeforeTheWait) {
+    configure(kFenwax, "[16F84]\r\nfamily=1\r\neeprom=3f\r\ndelay=1,1,1000\r\n");
+    Watched run("printf 'ed\\nq\\n' | '" + inst.binary().string() + "' /16f84");
+    ASSERT_TRUE(run.started());
+    const long long shown = run.arrival("\nCommand:Erasing EEPROM data...");
+    const long long done = run.arrival("\nCommand:Erasing EEPROM data...done\r\n\nCommand:");
+    EXPECT_GE(shown, 0) << run.all();
+    EXPECT_GE(done - shown, 700) << run.all();
+}
+
+// Q and end of input at the prompt switch the chip's voltages off before the port is released.
+TEST_F(Shell, QuitPowersTheBoardDownBeforeReleasingThePort) {
+    configure(kFenwax, kTwoChips);
+    const fs::path log = inst / "board.log";
+    for (const char* input : {"q\n", "Quit now\n", "m\n", "m"}) {
+        fs::remove(log);
+        RunResult r = run({"/16f84"}, input, {"LOOPBACK_BOARD_LOG=" + log.string()});
+        EXPECT_EQ(r.status, 0) << input;
+        std::istringstream in(testing_support::readFile(log));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_GE(lines.size(), 7u) << input;
+        // Clock and data out to their idle level, the four power switch lines off, port closed.
+        const struct {
+            unsigned address;
+            unsigned mask;
+            unsigned value;
+        } tail[] = {{0x37A, 0x03, 0x03}, {0x37A, 0x03, 0x03}, {0x378, 0x0F, 0}, {0x378, 0x0F, 0},
+                    {0x378, 0x0F, 0},    {0x378, 0x0F, 0}};
+        for (size_t i = 0; i < std::size(tail); ++i) {
+            const std::string& line = lines[lines.size() - 7 + i];
+            unsigned address = 0, value = 0;
+            EXPECT_EQ(sscanf(line.c_str(), "W %x %x", &address, &value), 2) << input << ": " << line;
+            EXPECT_EQ(address, tail[i].address) << input << ": " << line;
+            EXPECT_EQ(value & tail[i].mask, tail[i].value) << input << ": " << line;
         }
-        const auto waited = std::chrono::steady_clock::now() - start;
-        while (readMore()) {
-        }
-        pclose(out);
-        EXPECT_LT(waited, std::chrono::milliseconds(1500)) << seen;
-        EXPECT_TRUE(seen.ends_with("\nCommand:")) << seen;
+        EXPECT_EQ(lines.back(), "shutdown") << input;
     }
 }
 
