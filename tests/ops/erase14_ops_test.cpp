@@ -98,6 +98,19 @@ TEST(Erase14, CounterBadValuesWriteNothing) {
     EXPECT_EQ(board.state().at(0x2003), 5);
 }
 
+// The counter word holds 14 bits: a forced 16385 is kept as 1, and the next write counts on
+// from there.
+TEST(Erase14, CounterKeepsFourteenBits) {
+    const Board board("16f84a");
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nw\nq\n");
+    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
+    EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    EXPECT_NE(outputs[1].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 2\n"), std::string::npos)
+        << outputs[1];
+    EXPECT_EQ(board.state().at(board.type.count), 2);
+    board.expectNoViolation();
+}
+
 // The factory OSCCAL word and bandgap bits survive W, EA and EP, each in a run of its own.
 TEST(Erase14Calibration, SurvivesWriteAndErases) {
     const Board board("12f675");

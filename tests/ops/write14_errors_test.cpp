@@ -5,6 +5,13 @@
 namespace chip14 {
 namespace {
 
+// A HEX file of the given records in the directory.
+path hexFile(const testing_support::TempDir& dir, const std::string& records) {
+    const path hex = dir / "test.hex";
+    testing_support::writeFile(hex, records);
+    return hex;
+}
+
 // Program word 1 and EEPROM byte 1 always read 0: the first error comes with a bell of its
 // own, the EEPROM error carries one, and the second error reaches maxerr 2.
 TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
@@ -54,6 +61,37 @@ TEST(Write14Errors, BatchWriteWithMismatchEndsWithStatusOne) {
     EXPECT_EQ(passed.status, 0);
 }
 
+// A program value wider than 14 bits and an EEPROM value wider than a byte never equal what
+// the chip reads: programmed on every write, reported with the whole value as expected.
+TEST(Write14Errors, ValuesWiderThanTheCellAlwaysMismatch) {
+    const Board board("16f84a");
+    const testing_support::TempDir dir;
+    // Program words 0xFFFF, 0x0186; EEPROM bytes 0x1234, 0x34.
+    const path hex = hexFile(dir,
+                             ":020000040000FA\r\n"
+                             ":04000000FFFF860177\r\n"
+                             ":044200003412340040\r\n"
+                             ":00000001FF\r\n");
+    const auto outputs = board.commands(hex, "w\nw\nv\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
+
+    const std::string wideProgram = errorLine(0, 0xFFFF, 0x3FFF, false) + "\a";
+    const std::string wideEeprom = errorLine(0x2100, 0x1234, 0x34, true);
+    EXPECT_EQ(untilTotalTime(outputs[0]),
+              "Writing at adress: 0000\r" + wideProgram + "Writing at adress: 0001\r"
+              "Writing at adress: 2100\r" + wideEeprom + "Writing at adress: 2101\r"
+              "Writing complete.      \r\nWriting cycle counter...\rTotal Erase/Write cycle: 1");
+    EXPECT_EQ(untilTotalTime(outputs[1]),
+              "Writing at adress: 0000\r" + wideProgram + "Skiping at adress: 0001\r"
+              "Writing at adress: 2100\r" + wideEeprom + "Skiping at adress: 2101\r"
+              "Writing complete.      \r\nWriting cycle counter...\rTotal Erase/Write cycle: 2");
+    EXPECT_EQ(untilTotalTime(outputs[2]),
+              kVerifyHeader + "Checking at adress: 0000\r" + wideProgram + "Checking at adress: 0001\r" +
+                  "Checking at adress: 2100\r" + wideEeprom + "Checking at adress: 2101\r" +
+                  "Done.                     \r");
+    board.expectNoViolation();
+}
+
 // Families 2 and 4 begin with an erase that clears the counter word: a write that breaks off
 // still stores the counter, one up.
 class Write14BreakOff : public ::testing::TestWithParam<const char*> {};
@@ -82,19 +120,18 @@ INSTANTIATE_TEST_SUITE_P(ErasingFamilies, Write14BreakOff, ::testing::Values("16
 TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
     const Board board("16f84a");
     const testing_support::TempDir dir;
-    const path hex = dir / "order.hex";
     // Program words 5, 2, 2 again, 7; EEPROM bytes 1, 0; configuration word, then ID word 0.
-    testing_support::writeFile(hex,
-                               ":020000040000FA\r\n"
-                               ":02000A001111D2\r\n"
-                               ":020004002222B6\r\n"
-                               ":02000400333394\r\n"
-                               ":02000E004404A8\r\n"
-                               ":02420200550065\r\n"
-                               ":02420000660056\r\n"
-                               ":02400E00F13F80\r\n"
-                               ":024000000900B5\r\n"
-                               ":00000001FF\r\n");
+    const path hex = hexFile(dir,
+                             ":020000040000FA\r\n"
+                             ":02000A001111D2\r\n"
+                             ":020004002222B6\r\n"
+                             ":02000400333394\r\n"
+                             ":02000E004404A8\r\n"
+                             ":02420200550065\r\n"
+                             ":02420000660056\r\n"
+                             ":02400E00F13F80\r\n"
+                             ":024000000900B5\r\n"
+                             ":00000001FF\r\n");
     const auto outputs = board.commands(hex, "w\nv\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
