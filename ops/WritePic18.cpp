@@ -94,10 +94,12 @@ void writeEepromByte(int e, int value) {
     printf("\rWriting EEPROM memory at adress %04x", e);
 }
 
+// Every cell of the compacted image: a file that gives an address twice holds more cells
+// than the chip has bytes.
 void writeDataEeprom() {
     selectDataEeprom();
     if (eepromLastAddress > 0) {
-        for (int i = 0; i <= eepromLastAddress && i < kEepromCells; ++i) {
+        for (int i = 0; i < kEepromCells; ++i) {
             const MemoryCell& cell = eepromImage[i];
             const int e = eepromAddress(cell);
             if (cell.present && e >= 0) writeEepromByte(e, cell.value);

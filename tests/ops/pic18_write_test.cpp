@@ -122,6 +122,28 @@ TEST(Pic18Write, WholeEepromIsWritten) {
     expectNoViolation(bench.log());
 }
 
+// A file that gives some EEPROM bytes twice (the first eight again, in a record of their
+// own) still has every byte written: the image then holds more cells than the EEPROM has
+// bytes.
+TEST(Pic18Write, EepromBytesGivenTwiceStillWriteTheWholeEeprom) {
+    Bench bench;
+    const Bytes file = bench.useFixture("p18_eeprom");
+    std::string hex = readFile(bench.inst / "prog.hex");
+    const std::string eepromStart = ":0200000400F00A\n";
+    ASSERT_NE(hex.find(eepromStart), std::string::npos) << hex;
+    hex.insert(hex.find(eepromStart) + eepromStart.size(), ":08000000030A11181F262D341C\n");
+    ASSERT_EQ(parseHex(hex), file) << "the record repeats bytes of the file";
+    bench.useHex(hex);
+    const RunResult result = bench.run("w\nq\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string write = untimed(commandOutput(result.output, 0));
+    EXPECT_EQ(write.find("Error"), std::string::npos) << write;
+    EXPECT_NE(write.find("at adress 00ff\rWriting EEPROM memory   - complete!"), std::string::npos) << write;
+    EXPECT_NE(write.find("Done."), std::string::npos) << write;
+    expectHolds(bench.chip(), eepromBytes(file));
+    expectNoViolation(bench.log());
+}
+
 // Bytes that one MOVLW or the chip's fourteen configuration bytes cannot hold are refused
 // when the file is loaded; nothing is then written.
 struct Refusal {
