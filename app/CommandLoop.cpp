@@ -22,19 +22,17 @@ int Stopwatch::elapsedSeconds() const {
 
 bool readConsoleLine() {
     fflush(stdout);
-    if (!fgets(inputLine, sizeof inputLine, stdin)) {
+    int c = getchar();
+    if (c == EOF) {
         inputLine[0] = '\0';
         return false;
     }
-    size_t length = strlen(inputLine);
-    if (length > 0 && inputLine[length - 1] == '\n') {
-        inputLine[--length] = '\0';
-    } else {
-        // Over-long line: the rest of it is discarded, never taken as the next line.
-        int c;
-        while ((c = getchar()) != '\n' && c != EOF) {
-        }
-    }
+    // Up to the line end: the first 79 characters are kept, the rest of the line is discarded,
+    // never taken as the next line.
+    size_t length = 0;
+    for (; c != '\n' && c != EOF; c = getchar())
+        if (length < sizeof inputLine - 1) inputLine[length++] = static_cast<char>(c);
+    inputLine[length] = '\0';
     if (length > 0 && inputLine[length - 1] == '\r') inputLine[--length] = '\0';
     return true;
 }

@@ -214,6 +214,9 @@ TEST_F(Shell, CommandDispatch) {
         // Cut after 79 characters, the rest of the line discarded.
         {"m" + std::string(120, 'x'), "EEPROM modify command\n"},
         {"x" + std::string(78, ' ') + "m", "Unknown command\a\n"},
+        // A zero byte ends what the command sees, not the line: the next line stays a command.
+        {std::string("m\0h", 3), "EEPROM modify command\n"},
+        {"h", kHelp},
     };
     std::string input;
     std::string expected = kStarted + "16f84 is select\nNo HEX-File to load\n";
