@@ -129,7 +129,9 @@ int runBatch() {
         verifyVddRange();
     }
     parallelPort.close();
-    return errorTotal > 0 ? kExitOperationFailed : kExitOk;
+    // A family the operations do not know leaves the chip untouched: no success either.
+    const bool known = chip().family >= 1 && chip().family <= 4;
+    return errorTotal > 0 || !known ? kExitOperationFailed : kExitOk;
 }
 
 constexpr int kGoOn = -1;

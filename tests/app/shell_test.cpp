@@ -281,6 +281,29 @@ TEST_F(Shell, BatchReportsMismatchesThroughItsStatus) {
     }
 }
 
+// Write and verify do nothing on a chip type of no known family; the batch does not end as a success.
+TEST_F(Shell, BatchOnAChipOfNoKnownFamilyIsNoSuccess) {
+    configure(kFenwax, "[F5]\r\nfamily=5\r\nprogram=3ff\r\n[F0]\r\nprogram=3ff\r\n");
+    writeFile(inst / "one.hex", kOneWordHex);
+    for (const char* name : {"f5", "f0"}) {
+        const std::string loaded = kStarted + name + " is select\nLoading file - OK\n";
+        const struct {
+            std::vector<std::string> switches;
+            std::string printed;
+        } cases[] = {{{"/P"}, "Programming/Verifying...\n"},
+                     {{"/V"}, "\nVerifying...\n"},
+                     {{"/V", "/P"}, "Programming/Verifying...\n"}};
+        for (const auto& c : cases) {
+            std::vector<std::string> args = {"one", std::string("/") + name};
+            args.insert(args.end(), c.switches.begin(), c.switches.end());
+            RunResult r = run(args);
+            EXPECT_EQ(r.output.rfind(loaded + c.printed, 0), 0u) << name << c.switches[0] << r.output;
+            EXPECT_EQ(r.output.find("Command:"), std::string::npos) << r.output;
+            EXPECT_EQ(r.status, 1) << name << c.switches[0] << c.switches.size();
+        }
+    }
+}
+
 TEST_F(Shell, TimedCommandsPrintTheirTotalTime) {
     configure(kFenwax, kOneWord);
     writeFile(inst / "one.hex", kOneWordHex);
