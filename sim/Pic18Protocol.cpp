@@ -39,7 +39,9 @@ void Pic18Protocol::powerDown(SimClock::time_point now) {
     if (eepromBusy) finishEepromWrite(now, false, "power left during an EEPROM write");
     if (programming.pending)
         socket.log.violation("program-hold-missing", "power left before the programming hold; nothing written");
-    if (eraseStep == 3) {
+    if (eraseStep == 3 && elapsedMs(eraseStart, now) >= socket.chipMs(socket.chip.type().eraseMs)) {
+        finishErase(now);  // the clock idled for the whole erase time: the erase is done
+    } else if (eraseStep == 3) {
         socket.log.violation("power-during-erase", "power left %.3f ms into the erase (needs %.3f ms); nothing erased",
                              elapsedMs(eraseStart, now), socket.chipMs(socket.chip.type().eraseMs));
         socket.addEraseWait(elapsedMs(eraseStart, now));

@@ -186,6 +186,28 @@ TEST(SimPic18, EraseCutShortByTheClock) {
     EXPECT_EQ(bench.violations("clock-during-erase"), 1);
 }
 
+// Power leaving with the clock idle since the erase began: done once P11 has passed.
+TEST(SimPic18, PowerLeavingEndsTheEraseByItsTime) {
+    struct Case {
+        double idleMs;
+        int cell;
+        int violations;
+    } cases[] = {{11, 0xFF, 0}, {3, 0x00, 1}};
+    for (const Case& c : cases) {
+        Pic18Bench bench;
+        bench.board.chip()->setCell(0, 0);
+        bench.lines.tablePointer(0x3C0004);
+        bench.lines.command18(TableWrite, 0x80);
+        bench.lines.core(0x0000);
+        bench.lines.bits(Core, 4);  // the second NOP: the erase starts as its 4th clock falls
+        LineDriver::wait(c.idleMs);
+        bench.lines.powerOff();
+        EXPECT_EQ(bench.board.chip()->cell(0), c.cell) << c.idleMs;
+        EXPECT_EQ(bench.violations("power-during-erase"), c.violations) << c.idleMs;
+        EXPECT_EQ(bench.board.violations().size(), static_cast<size_t>(c.violations)) << c.idleMs;
+    }
+}
+
 TEST(SimPic18, UnknownInstructionIsLoggedAndIgnored) {
     Pic18Bench bench;
     bench.lines.core(0x0E12);
