@@ -318,6 +318,41 @@ TEST_F(Shell, TimedCommandsPrintTheirTotalTime) {
     EXPECT_EQ(r.status, 0);
 }
 
+// With a file loaded: the second character picks the verify or the sweep and the erase, blanks
+// and case do not count, and W ignores what follows it.
+TEST_F(Shell, DispatchWithDataLoaded) {
+    configure(kFenwax, (std::string(kOneWord) + "check=5\r\n").c_str());
+    writeFile(inst / "one.hex", kOneWordHex);
+    const std::regex write("(?!Verifying)[^]*\nTotal write time: 0 min [0-9]+ sec\n");
+    const std::regex verify("Verifying PIC memory:\n(?![^]*Vdd =)[^]*\nTotal verify time: 0 min [0-9]+ sec\n");
+    const std::regex sweep("Verifying PIC memory:\n\nVdd = 4\\.0\n[^]*\nVdd = 5\\.5\n[^]*"
+                           "\nTotal verify time: 0 min [0-9]+ sec\n");
+    const std::regex eraseProgram("Erasing program and config memory\\.\\.\\.done\r\n");
+    const std::regex eraseAll("Erasing all memory\\.\\.\\.done\r\n");
+    const std::regex eraseData("\r\n\a16f84 don't have EEPROM!\r\n");
+    const struct {
+        const char* line;
+        const std::regex& printed;
+    } cases[] = {
+        {"vx", verify},  {"V X", verify},       {"vext", sweep},   {"V e", sweep},     {" W ", write},
+        {"wx", write},   {"e p", eraseProgram}, {"E A", eraseAll}, {"eD", eraseData},
+    };
+    std::string input;
+    for (const auto& c : cases) input += std::string(c.line) + "\n";
+    RunResult r = run({"one", "/16f84"}, input + "q\n");
+    std::vector<std::string> printed;
+    for (size_t at = r.output.find("\nCommand:"); at != std::string::npos;) {
+        const size_t next = r.output.find("\nCommand:", at + 1);
+        printed.push_back(r.output.substr(at + 9, next == std::string::npos ? std::string::npos : next - at - 9));
+        at = next;
+    }
+    ASSERT_EQ(printed.size(), std::size(cases) + 1) << r.output;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(std::regex_match(printed[i], cases[i].printed)) << cases[i].line << ":\n" << printed[i];
+    EXPECT_EQ(printed.back(), "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // Every way out after the port was opened releases it again; the status tells the outcome.
 TEST_F(Shell, PortIsReleasedOnEveryWayOut) {
     const std::string withoutVdd = "port=378\r\naccess=library:libloopbackboard.so\r\n";
