@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,7 +161,8 @@ void handleSettingsLine(const char* line, const char* raw, FILE* file) {
         settings.vddvarDefined = true;
     }
     if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
-    if (hasKey(line, "dumpsize=") && scanDecimal(value, number)) settings.dumpsize = number - 1;
+    if (hasKey(line, "dumpsize=") && scanDecimal(value, number))
+        settings.dumpsize = number > INT_MIN ? number - 1 : number;
     bool access = hasKey(line, "access="), trace = hasKey(line, "trace=");
     char text[kPathLength];
     if ((access || trace) && readTextValue(raw, file, text)) {

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +116,11 @@ bool runSelectionMenu() {
 
 void prepareForChip() {
     serialProgrammer.setFamily(chip().family);
-    if (chip().family == 3) settings.dumpsize = 2 * settings.dumpsize + 1;
+    if (chip().family == 3) {
+        // Doubled; a value beyond the field's range stays at its limit.
+        const long long doubled = 2LL * settings.dumpsize + 1;
+        settings.dumpsize = static_cast<int>(std::clamp<long long>(doubled, INT_MIN, INT_MAX));
+    }
     programmerBoard.setPinout(chip().pinout);
     programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
 }

@@ -1,6 +1,7 @@
 // Reading fenwax.cfg and pic.cfg: a table of lines and their effects.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -73,6 +74,7 @@ TEST(Settings, FenwaxLinesAndTheirEffects) {
         {"maxerr=x\r\n", [] { EXPECT_EQ(settings.maxerr, 4); }},
         {"dumpsize=16\r\n", [] { EXPECT_EQ(settings.dumpsize, 15); }},
         {"dumpsize=x\r\n", [] { EXPECT_EQ(settings.dumpsize, 31); }},
+        {"dumpsize=-2147483648\r\n", [] { EXPECT_EQ(settings.dumpsize, INT_MIN); }},
         {"", [] { EXPECT_EQ(settings.dumpsize, 31); }},
         {"delay=9\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 9); }},
         {"delay=x\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 2); }},

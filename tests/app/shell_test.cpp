@@ -413,6 +413,14 @@ TEST_F(Shell, Pic18SelectionDoublesTheDumpLength) {
     }
 }
 
+// The doubled dump length of a PIC18 chip stays within its field.
+TEST_F(Shell, Pic18SelectionWithTheLargestDumpLength) {
+    configure((std::string(kFenwax) + "dumpsize=2147483647\r\n").c_str(), "[18F452]\r\nfamily=3\r\n");
+    RunResult r = run({"/18f452"}, "q\n");
+    EXPECT_EQ(r.output, kStarted + "18f452 is select\nNo HEX-File to load\n\nCommand:");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
     configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2080\r\n");
     RunResult r = run({"/16f84"}, "zx5\nq\n");
