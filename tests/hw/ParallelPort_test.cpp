@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hw/RecordingPort.h"
 
 using testing_support::PortFixture;
@@ -109,8 +111,13 @@ TEST(DelayMs, NeverReturnsEarly) {
     }
 }
 
+// The best of a few calls, so that a busy machine's preemption cannot fail it.
 TEST(DelayMs, ZeroAndNegativeReturnAtOnce) {
-    for (int ms : {0, -1, -1000}) EXPECT_LT(elapsedMs(ms), 0.5) << ms;
+    for (int ms : {0, -1, -1000}) {
+        double best = elapsedMs(ms);
+        for (int i = 0; i < 4; ++i) best = std::min(best, elapsedMs(ms));
+        EXPECT_LT(best, 0.5) << ms;
+    }
 }
 
 }  // namespace
