@@ -212,7 +212,8 @@ TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
     };
     for (const auto& c : cases) {
         Engine e(c.family, c.space);
-        serialProgrammer.programWord(0x2A, 3);
+        // A wait longer than any preemption of a busy machine, so it is the longest gap.
+        serialProgrammer.programWord(0x2A, 30);
         EXPECT_EQ(commands14(e.port), c.sent) << c.family << " " << c.space;
         // The wait follows the last edge of command 8: the longest gap, after 28 bits.
         auto events = e.port.events;
@@ -220,7 +221,7 @@ TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
         size_t gap = 1;
         for (size_t i = 1; i < events.size(); ++i)
             if (msBetween(events[i - 1], events[i]) > msBetween(events[gap - 1], events[gap])) gap = i;
-        EXPECT_GE(msBetween(events[gap - 1], events[gap]), 3.0);
+        EXPECT_GE(msBetween(events[gap - 1], events[gap]), 30.0);
         RecordingPort before;
         before.events.assign(events.begin(), events.begin() + static_cast<long>(gap));
         EXPECT_EQ(sentBits(before).size(), 28u);

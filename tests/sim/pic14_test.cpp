@@ -71,8 +71,9 @@ TEST(SimPic14, ConfigurationSpaceAndFixedBits) {
     }
 }
 
+// The chip's time is stretched tenfold, so a busy machine cannot make the short wait long enough.
 TEST(SimPic14, ProgrammingWaitCutShortLeavesTheWord) {
-    Bench bench("chip=16f84a");
+    Bench bench("chip=16f84a\ntimescale=10");
     bench.lines.powerOn();
     bench.lines.load14(LoadProgram, 0x0055);
     bench.lines.command14(Begin);
@@ -199,7 +200,7 @@ TEST(SimPic14, Family1EraseByCounterAtTheConfigurationWord) {
 }
 
 TEST(SimPic14, Family1EraseMustBeClosedAndWaitedFor) {
-    Bench bench("chip=16f84a");
+    Bench bench("chip=16f84a\ntimescale=10");  // a busy machine cannot stretch the short wait that far
     fill(*bench.board.chip());
     bench.lines.powerOn();
     bench.lines.load14(LoadProgram, 0x3FFF);

@@ -179,22 +179,22 @@ TEST(SimPic18, BulkEraseCodes) {
 }
 
 TEST(SimPic18, EraseCutShortByTheClock) {
-    Pic18Bench bench;
+    Pic18Bench bench("timescale=10");  // P11 of 100 ms: a busy machine cannot stretch the short wait that far
     bench.board.chip()->setCell(0, 0);
     bench.bulkErase(0x80, 3);
     EXPECT_EQ(bench.board.chip()->cell(0), 0);
     EXPECT_EQ(bench.violations("clock-during-erase"), 1);
 }
 
-// Power leaving with the clock idle since the erase began: done once P11 has passed.
+// Power leaving with the clock idle since the erase began: done once P11 (here 100 ms) has passed.
 TEST(SimPic18, PowerLeavingEndsTheEraseByItsTime) {
     struct Case {
         double idleMs;
         int cell;
         int violations;
-    } cases[] = {{11, 0xFF, 0}, {3, 0x00, 1}};
+    } cases[] = {{101, 0xFF, 0}, {3, 0x00, 1}};
     for (const Case& c : cases) {
-        Pic18Bench bench;
+        Pic18Bench bench("timescale=10");
         bench.board.chip()->setCell(0, 0);
         bench.lines.tablePointer(0x3C0004);
         bench.lines.command18(TableWrite, 0x80);
