@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "engine/SerialProgrammer.h"
 #include "hw/ProgrammerBoard.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Walk14.h"
@@ -152,10 +153,7 @@ void dumpProgramMemory(int adr1, int adr2) {
 }
 
 void dumpDataMemory(int adr1, int adr2) {
-    if (chip().eeprom == 0) {
-        printf("\r\n\a%s don't have EEPROM!\r\n", chip().name);
-        return;
-    }
+    if (!hasEeprom()) return;
     const DumpRange range = dumpRange(adr1, adr2, lastDataDumpAddress);
     beginDump();
     switch (chip().family) {

@@ -4,6 +4,7 @@
 #include "engine/SerialProgrammer.h"
 #include "hw/ParallelPort.h"
 #include "hw/ProgrammerBoard.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Walk14.h"
@@ -140,10 +141,7 @@ void eraseProgramMemory() {
 }
 
 void eraseDataMemory() {
-    if (chip().eeprom == 0) {
-        printf("\r\n\a%s don't have EEPROM!\r\n", chip().name);
-        return;
-    }
+    if (!hasEeprom()) return;
     programmerBoard.powerUp();
     printf("Erasing EEPROM data...");
     switch (chip().family) {

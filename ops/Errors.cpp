@@ -20,3 +20,14 @@ bool countMismatch(bool bellOnFirst) {
     programmerBoard.powerDown();
     return true;
 }
+
+void finishVerify() {
+    programmerBoard.powerDown();
+    printf("Done.                     \r");
+}
+
+bool hasEeprom() {
+    if (chip().eeprom != 0) return true;
+    printf("\r\n\a%s don't have EEPROM!\r\n", chip().name);
+    return false;
+}

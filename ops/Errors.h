@@ -1,4 +1,5 @@
-// Counting mismatches of one write or verify run against maxerr.
+// Counting mismatches of one write or verify run against maxerr, and the outcome lines the
+// operations share.
 #pragma once
 
 extern int errorCount;
@@ -9,3 +10,8 @@ void startErrorCount();
 // reaches maxerr it prints the break-off line, powers the board down and returns true: the
 // caller then returns at once.
 bool countMismatch(bool bellOnFirst);
+
+// A verify run that compared everything: powers the board down and prints its "Done." line.
+void finishVerify();
+// False, after printing the refusal, for a chip type without data EEPROM.
+bool hasEeprom();

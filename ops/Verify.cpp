@@ -44,10 +44,8 @@ void verify14() {
     serialProgrammer.setFamily(chip().family);
     if (walkRegion(Region14::program, checkProgramCell) &&
         walkRegion(Region14::eeprom, checkEepromCell) &&
-        walkRegion(Region14::config, checkConfigCell)) {
-        programmerBoard.powerDown();
-        printf("Done.                     \r");
-    }
+        walkRegion(Region14::config, checkConfigCell))
+        finishVerify();
 }
 
 }  // namespace

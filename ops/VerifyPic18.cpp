@@ -101,7 +101,5 @@ void verifyPic18() {
     serialProgrammer.setFamily(chip().family);
     programmerBoard.powerUp();
     startErrorCount();
-    if (!verifyProgramMemory() || !verifyDataEeprom() || !verifyConfiguration()) return;
-    programmerBoard.powerDown();
-    printf("Done.                     \r");
+    if (verifyProgramMemory() && verifyDataEeprom() && verifyConfiguration()) finishVerify();
 }
