@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Settings.h"
 #include "app/Startup.h"
-#include "hw/ParallelPort.h"
-#include "hw/ProgrammerBoard.h"
+#include "config/ConfigFiles.h"
+#include "model/Hex.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
-
-Stopwatch stopwatch;
 
 void Stopwatch::start() { startTime = static_cast<int>(platform::calendarSeconds()); }
 
@@ -20,7 +17,7 @@ int Stopwatch::elapsedSeconds() const {
     return static_cast<int>(platform::calendarSeconds()) - startTime;
 }
 
-bool readConsoleLine() {
+bool readConsoleLine(char (&inputLine)[kInputLineLength]) {
     fflush(stdout);
     int c = getchar();
     if (c == EOF) {
@@ -58,13 +55,6 @@ namespace {
 
 constexpr int kMaxHexDigits = 8;  // a 32-bit value
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The field [begin, end) from its last character to its first: blanks passed over, every
 // digit k places from the right adds its value shifted by 4k bits.
 bool parseHexSpan(const char* begin, const char* end, int& value) {
@@ -83,7 +73,7 @@ bool parseHexSpan(const char* begin, const char* end, int& value) {
 
 }  // namespace
 
-void printTotalTime(const char* what) {
+void printTotalTime(const Stopwatch& stopwatch, const char* what) {
     int t = stopwatch.elapsedSeconds();
     printf("\nTotal %s time: %d min %d sec\n", what, t / 60, t % 60);
 }
@@ -104,89 +94,90 @@ bool parseAddressRange(const char* line, int& adr1, int& adr2) {
 
 namespace {
 
-void dumpCommand(const char* line, void (*dump)(int, int)) {
+void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int)) {
     int adr1 = -1;
     int adr2 = -1;
-    if (parseAddressRange(line, adr1, adr2)) dump(adr1, adr2);
+    if (parseAddressRange(line, adr1, adr2)) dump(s, adr1, adr2);
     else printf("Bad parameter!\n");
 }
 
-void eraseCommand(char which) {
+void eraseCommand(Session& s, char which) {
     switch (which) {
     case 'p':
-        readCycleCounter(chip().count);
-        eraseProgramMemory();
-        writeCycleCounter(chip().count);
+        readCycleCounter(s, s.chip.count);
+        eraseProgramMemory(s);
+        writeCycleCounter(s, s.chip.count);
         break;
     case 'd':
-        eraseDataMemory();
+        eraseDataMemory(s);
         break;
     case 'a':
-        readCycleCounter(chip().count);
-        eraseAllMemory();
-        writeCycleCounter(chip().count);
+        readCycleCounter(s, s.chip.count);
+        eraseAllMemory(s);
+        writeCycleCounter(s, s.chip.count);
         break;
     default:
         printf("Unknown command\n");
     }
 }
 
-void verifyCommand(bool sweep) {
-    if (!dataLoaded) {
+void verifyCommand(Shell& shell, bool sweep) {
+    if (!shell.dataLoaded) {
         printf("Nothing to verify!\n");
         return;
     }
     printf("Verifying PIC memory:\n");
-    stopwatch.start();
-    sweep ? verifyVddRange() : verifyChip();
-    printTotalTime("verify");
+    shell.stopwatch.start();
+    sweep ? verifyVddRange(shell.session) : verifyChip(shell.session);
+    printTotalTime(shell.stopwatch, "verify");
 }
 
-void writeCommand() {
-    if (!dataLoaded) {
+void writeCommand(Shell& shell) {
+    if (!shell.dataLoaded) {
         printf("No data to write!\n");
         return;
     }
-    stopwatch.start();
-    writeChip();
-    printTotalTime("write");
+    shell.stopwatch.start();
+    writeChip(shell.session);
+    printTotalTime(shell.stopwatch, "write");
 }
 
 // ZX: the decimal number behind "zx" becomes the chip's cycle counter.
-void setCycleCounter(const char* text) {
+void setCycleCounter(Session& s, const char* text) {
     char* end = nullptr;
     long long number = strtoll(text, &end, 10);
     if (end == text || number < 1 || number > INT_MAX) {
         printf("Skip writing, bad value!");
         return;
     }
-    cycleCounter = static_cast<int>(number);
-    if (chip().count != 0) {
-        eraseAllMemory();
+    s.cycleCounter = static_cast<int>(number);
+    if (s.chip.count != 0) {
+        eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
-        writeCycleCounter(chip().count);
+        writeCycleCounter(s, s.chip.count);
     }
     printf("OK!");
 }
 
 // Runs one normalised command line; false after Q.
-bool runCommand(const char* line) {
+bool runCommand(Shell& shell, const char* line) {
+    Session& s = shell.session;
     switch (line[0]) {
     case '?':
     case 'h': printHelp(); break;
-    case 'c': showConfiguration(); break;
-    case 'd': dumpCommand(line, dumpDataMemory); break;
-    case 'e': eraseCommand(line[1]); break;
+    case 'c': showConfiguration(s); break;
+    case 'd': dumpCommand(s, line, dumpDataMemory); break;
+    case 'e': eraseCommand(s, line[1]); break;
     case 'i':
-        if (chip().family == 3) showIdLocations();
+        if (s.chip.family == Family::pic18) showIdLocations(s);
         break;
     case 'm': printf("EEPROM modify command\n"); break;
     case 'q': return false;
-    case 'r': dumpCommand(line, dumpProgramMemory); break;
-    case 'v': verifyCommand(line[1] == 'e'); break;
-    case 'w': writeCommand(); break;
+    case 'r': dumpCommand(s, line, dumpProgramMemory); break;
+    case 'v': verifyCommand(shell, line[1] == 'e'); break;
+    case 'w': writeCommand(shell); break;
     case 'z':
-        if (line[1] == 'x') setCycleCounter(line + 2);
+        if (line[1] == 'x') setCycleCounter(s, line + 2);
         break;
     default: printf("Unknown command\a\n");
     }
@@ -195,16 +186,17 @@ bool runCommand(const char* line) {
 
 }  // namespace
 
-int commandLoop() {
+int commandLoop(Shell& shell) {
+    Session& s = shell.session;
     for (;;) {
-        programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
+        s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
         printf("\nCommand:");
         // End of input acts as Q.
-        if (!readConsoleLine()) break;
-        normalizeLine(inputLine);
-        if (!runCommand(inputLine)) break;
+        if (!readConsoleLine(shell.inputLine)) break;
+        normalizeLine(shell.inputLine);
+        if (!runCommand(shell, shell.inputLine)) break;
     }
-    programmerBoard.powerDown();
-    parallelPort.close();
+    s.board.powerDown();
+    shell.port.close();
     return kExitOk;
 }

@@ -1,5 +1,9 @@
-// Interactive command loop.
+// Interactive command loop, and the console line reader it shares with the chip menu.
 #pragma once
+#include "hw/ParallelPort.h"
+#include "ops/Session.h"
+
+constexpr int kInputLineLength = 80;  // 79 characters and terminator
 
 class Stopwatch {
 public:
@@ -9,16 +13,24 @@ public:
     int startTime = 0;
 };
 
-extern Stopwatch stopwatch;
+// What the loop works with besides the session.
+struct Shell {
+    Session& session;
+    ParallelPort& port;
+    bool dataLoaded;
+    Stopwatch stopwatch;
+    char inputLine[kInputLineLength] = {};
+};
 
-// Runs until Q or end of input; returns the exit status.
-int commandLoop();
+// Runs until Q or end of input, then powers the board down and closes the port; returns the
+// exit status.
+int commandLoop(Shell& shell);
 void printHelp();
 // Parses the normalised command line into adr1 and adr2 (-1 = not given).
 bool parseAddressRange(const char* line, int& adr1, int& adr2);
 bool parseHexField(const char* text, int& value);
 // "\nTotal <what> time: M min S sec\n" for the seconds since stopwatch.start().
-void printTotalTime(const char* what);
-// Reads one console line into inputLine (cut at 79 characters, rest of line discarded).
+void printTotalTime(const Stopwatch& stopwatch, const char* what);
+// Reads one console line into line (cut at 79 characters, rest of line discarded).
 // False at end of input.
-bool readConsoleLine();
+bool readConsoleLine(char (&line)[kInputLineLength]);

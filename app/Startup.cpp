@@ -6,219 +6,179 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/CommandLine.h"
 #include "app/CommandLoop.h"
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/ParallelPort.h"
+#include "config/ConfigFiles.h"
 #include "hw/PortBackends.h"
-#include "hw/ProgrammerBoard.h"
-#include "image/MemoryImage.h"
+#include "hw/Shutdown.h"
+#include "image/HexLoader.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
-bool runningOnNT = false;
-char hexFileName[kHexFileNameLength];
-bool batchWrite = false;
-bool batchVerify = false;
-bool dataLoaded = false;
-char inputLine[kInputLineLength];
-
 namespace {
 
-constexpr int kMaxArguments = 4;
+// Everything that lives for the whole run.
+struct Program {
+    Program() { images.clear(); }
 
-bool isSwitch(int argc, char** argv, char letter) {
-    return argc > 1 && argv[1][0] == '/' && argv[1][1] == letter;
-}
+    ProgrammerSettings settings;
+    ChipTable table;
+    CommandLine commandLine;
+    bool runningOnNT = false;
+    PortBackends backends;
+    ParallelPort port;
+    BoardLines lines{port};
+    ProgrammerBoard board{lines};
+    SerialProgrammer engine{lines};
+    MemoryImages images;
+};
 
-void printUsage() {
-    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n");
-    printf("Where: PICType\n");
-    printf("       /V compare content of PIC with file\n");
-    printf("       /P write file to PIC\n");
-}
-
-bool sameTextIgnoringCase(const char* a, const char* b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
-// "/name": selects every slot of that name; the second character may set a batch switch.
-void takeSlashArgument(const char* argument) {
-    for (int slot = 1; slot <= chipCount; ++slot)
-        if (sameTextIgnoringCase(argument + 1, ChipTable[slot].name)) selectChip(slot);
-    char second = argument[1];
-    if (second == 'P' || second == 'p') batchWrite = true;
-    if (second == 'V' || second == 'v') batchVerify = true;
-}
-
-bool isDirectorySeparator(char c) { return c == '\\' || c == platform::pathSeparator(); }
-
-// A chip name or switch. Where '/' also separates directories, an argument holding a second
-// '/' is an absolute path instead: no chip name or switch contains one.
-bool isSlashArgument(const char* argument) {
-    if (argument[0] != '/') return false;
-    return platform::pathSeparator() != '/' || strchr(argument + 1, '/') == nullptr;
-}
-
-// A name keeps its extension when the backward search for a separator or '.' stops at a '.'.
-bool hasExtension(const char* name, size_t length) {
-    size_t i = length - 1;
-    while (i > 0 && name[i] != '.' && !isDirectorySeparator(name[i])) --i;
-    return name[i] == '.';
-}
-
-// The file name argument into hexFileName, ".hex" added when it has no extension. A name too
-// long for hexFileName is refused; it still counts as the command line's file name.
-void takeFileName(const char* argument, bool& fileNamed) {
-    if (fileNamed) {
-        printf("Multiple FileName Specifications\n");
-        return;
-    }
-    fileNamed = true;
-    size_t length = strlen(argument);
-    const char* extension = hasExtension(argument, length) ? "" : ".hex";
-    if (length + strlen(extension) >= sizeof hexFileName) {
-        printf("File name too long (at most %d characters with extension)!\n",
-               static_cast<int>(sizeof hexFileName) - 1);
-        return;
-    }
-    strcpy(hexFileName, argument);
-    strcat(hexFileName, extension);
+// Directory of the executable, separator included.
+bool findConfigDir(char (&directory)[kPathLength]) {
+    if (!platform::executablePath(directory, sizeof directory)) return false;
+    char* lastSeparator = strrchr(directory, platform::pathSeparator());
+    if (!lastSeparator) return false;
+    lastSeparator[1] = '\0';
+    return true;
 }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
-bool runSelectionMenu() {
-    if (chipCount < 1) {
+bool runSelectionMenu(Program& p) {
+    const ChipTable& table = p.table;
+    if (table.count < 1) {
         printf("No PIC type defined in pic.cfg!\n");
         return false;
     }
-    while (selectedChip < 1 || selectedChip > chipCount) {
+    char reply[kInputLineLength];
+    int& selected = p.commandLine.selectedChip;
+    while (selected < 1 || selected > table.count) {
         printf("\nSelect and insert PIC chip:\n");
-        for (int slot = 1; slot <= chipCount; ++slot) {
-            printf("%2d - %-8s", slot, ChipTable[slot].name);
+        for (int slot = 1; slot <= table.count; ++slot) {
+            printf("%2d - %-8s", slot, table.slot[slot].name);
             if (slot % 4 == 0) printf("\n");
         }
         printf("\n");
-        if (!readConsoleLine()) {
+        if (!readConsoleLine(reply)) {
             printf("\nNo PIC selected, end of input!\n");
             return false;
         }
         char* end = nullptr;
-        long reply = strtol(inputLine, &end, 10);
-        if (end != inputLine) selectedChip = (reply >= 1 && reply <= chipCount) ? static_cast<int>(reply) : 0;
+        long number = strtol(reply, &end, 10);
+        if (end != reply) selected = (number >= 1 && number <= table.count) ? static_cast<int>(number) : 0;
     }
-    selectChip(selectedChip);
+    selectChip(table, selected, p.commandLine);
     return true;
 }
 
-void prepareForChip() {
-    serialProgrammer.setFamily(chip().family);
-    if (chip().family == 3) {
+// The engine's family, the board's wiring and the working voltage for the chosen type.
+void prepareForChip(Program& p, const ChipDefinition& chip) {
+    p.engine.setFamily(chip.family);
+    if (chip.family == Family::pic18) {
         // Doubled; a value beyond the field's range stays at its limit.
-        const long long doubled = 2LL * settings.dumpsize + 1;
-        settings.dumpsize = static_cast<int>(std::clamp<long long>(doubled, INT_MIN, INT_MAX));
+        const long long doubled = 2LL * p.settings.dumpsize + 1;
+        p.settings.dumpsize = static_cast<int>(std::clamp<long long>(doubled, INT_MIN, INT_MAX));
     }
-    programmerBoard.setPinout(chip().pinout);
-    programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
+    p.board.setPinout(chip.pinout);
+    p.board.setVdd(p.settings.vddvar[kWorkingVdd]);
 }
 
-int runBatch() {
-    if (batchWrite) {
+int runBatch(Program& p, Session& s) {
+    if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        writeChip();
+        writeChip(s);
     }
-    if (batchVerify) {
+    if (p.commandLine.batchVerify) {
         printf("\nVerifying...\n");
-        verifyVddRange();
+        verifyVddRange(s);
     }
-    parallelPort.close();
+    p.port.close();
     // A family the operations do not know leaves the chip untouched: no success either.
-    const bool known = chip().family >= 1 && chip().family <= 4;
-    return errorTotal > 0 || !known ? kExitOperationFailed : kExitOk;
+    return s.errorTotal > 0 || !isKnownFamily(s.chip.family) ? kExitOperationFailed : kExitOk;
 }
 
 constexpr int kGoOn = -1;
 
 // Port access, board search and the board-reset switch. kGoOn, or the status to end with
 // (the port then closed again).
-int openBoard(int argc, char** argv) {
-    PortAccess* access = createPortAccess();
+int openBoard(Program& p, int argc, char** argv) {
+    const ProgrammerSettings& settings = p.settings;
+    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT});
     if (!access) return kExitStartupFailed;
-    parallelPort.attach(access);
-    if (!parallelPort.open()) {
+    p.port.attach(access);
+    if (!p.port.open()) {
         printf("Can not open device driver!\n\n");
         if (*access->failureDetail()) printf("%s\n", access->failureDetail());
         return kExitStartupFailed;
     }
-    installInterruptShutdown();
-    if (!programmerBoard.findBoard()) {
-        parallelPort.close();
+    installInterruptShutdown(p.port);
+    if (!p.board.findBoard(settings.port)) {
+        p.port.close();
         return kExitStartupFailed;
     }
-    if (isSwitch(argc, argv, 's')) {
+    p.settings.port = p.port.base();
+    if (isFirstSwitch(argc, argv, 's')) {
         printf("Reset programer board.\n\n");
-        programmerBoard.powerDown();
-        parallelPort.close();
+        p.board.powerDown();
+        p.port.close();
         return kExitOk;
     }
     return kGoOn;
 }
 
-}  // namespace
-
-bool parseCommandLine(int argc, char** argv) {
-    hexFileName[0] = '\0';
-    bool fileNamed = false;
-    if (argc > 1 && argc - 1 <= kMaxArguments) {
-        for (int i = 1; i < argc; ++i) {
-            if (isSlashArgument(argv[i])) takeSlashArgument(argv[i]);
-            else if (argv[i][0] != '\0') takeFileName(argv[i], fileNamed);
-        }
-    }
-    if (hexFileName[0]) return true;
-    printf("No HEX-File to load\n");
-    return false;
-}
-
-int runProgram(int argc, char** argv) {
-    if (isSwitch(argc, argv, '?')) {
-        printUsage();
-        return kExitOk;
-    }
-    if (!loadConfiguration()) return kExitStartupFailed;
+// Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
+int startUp(Program& p, int argc, char** argv) {
+    char directory[kPathLength];
+    if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
-    runningOnNT = platform::isWindowsNT();
+    p.runningOnNT = platform::isWindowsNT();
     printf("%s", platform::systemLine());
     if (platform::counterFrequency() == 0) {
         printf("You hardware don't supports a high-resolution performance counter!\n");
         return kExitStartupFailed;
     }
-    int status = openBoard(argc, argv);
+    int status = openBoard(p, argc, argv);
     if (status != kGoOn) return status;
-    printf("Using port 0x%03x\n", settings.port);
-    if (!settings.vddvarDefined) {
+    printf("Using port 0x%03x\n", p.settings.port);
+    if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
-        parallelPort.close();
+        p.port.close();
         return kExitStartupFailed;
     }
-    programmerBoard.powerDown();
+    p.board.powerDown();
+    return kGoOn;
+}
 
-    bool fileNamed = parseCommandLine(argc, argv);
-    if (selectedChip == 0 && !runSelectionMenu()) {
-        parallelPort.close();
+int run(Program& p, int argc, char** argv) {
+    int status = startUp(p, argc, argv);
+    if (status != kGoOn) return status;
+
+    CommandLine& line = p.commandLine;
+    const bool fileNamed = parseCommandLine(argc, argv, p.table, line);
+    if (line.selectedChip == 0 && !runSelectionMenu(p)) {
+        p.port.close();
         return kExitStartupFailed;
     }
-    prepareForChip();
-    if (fileNamed && loadHexFile()) {
-        dataLoaded = true;
-        if (batchWrite || batchVerify) return runBatch();
-    }
+    const ChipDefinition& chip = p.table.slot[line.selectedChip];
+    prepareForChip(p, chip);
+    Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
+    const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
+    const bool batch = line.batchWrite || line.batchVerify;
+    if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
-    bool batchMissed = batchWrite || batchVerify;
-    status = commandLoop();
-    return batchMissed ? kExitOperationFailed : status;
+    Shell shell{session, p.port, loaded, {}, {}};
+    status = commandLoop(shell);
+    return batch ? kExitOperationFailed : status;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    if (isFirstSwitch(argc, argv, '?')) {
+        printUsage();
+        return kExitOk;
+    }
+    Program program;
+    return run(program, argc, argv);
 }

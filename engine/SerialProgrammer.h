@@ -1,14 +1,23 @@
-// Serial programming protocol of the target chips, bit by bit over the port.
+// Serial programming protocol of the target chips, bit by bit over the board's lines.
 #pragma once
+#include "hw/BoardLines.h"
+#include "model/Family.h"
 
-enum MemorySpace { kProgramSpace = 1, kDataSpace = 2, kConfigSpace = 3 };
+enum class MemorySpace { none = 0, program = 1, data = 2, config = 3 };
+
+// How the hold of a PIC18 programming NOP is timed.
+enum class Hold {
+    clockHigh,   // the fourth clock stays high for the whole time
+    afterClock,  // the fourth clock pulses, then the time passes
+};
 
 class SerialProgrammer {
 public:
+    explicit SerialProgrammer(BoardLines& lines) : lines(lines) {}
     virtual ~SerialProgrammer() = default;
     void setDelay(int count);
-    void setFamily(int value);
-    void setSpace(int value);
+    void setFamily(Family value);
+    void setSpace(MemorySpace value);
     void clockDelay(int n);
     void sendCommand(int command);
     void sendCommandWithData(int command, int data);
@@ -19,17 +28,19 @@ public:
     void advanceAndProgram(int value, int ms, int n);
     void incrementAddress();
     void setTablePointer(int address);
-    void programHold(int mode, int ms);
+    void programHold(Hold mode, int ms);
+    // PIC18: one core instruction.
+    void core(int instruction);
 
     int delayCount = 2;
-    int family = 0;
-    int space = 0;
+    Family family = familyFromCode(0);
+    MemorySpace space = MemorySpace::none;
 
 private:
     // One bit cell out, one read cell in (the received bit), one clock pulse with data unchanged.
     void sendBit(int bit);
     int readBit();
     void pulseClock();
-};
 
-extern SerialProgrammer serialProgrammer;
+    BoardLines& lines;
+};

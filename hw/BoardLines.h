@@ -1,6 +1,8 @@
-// The programmer board's lines on the port registers. Data bits have their pins' sense;
-// control bits 0 and 1 and status bit 7 the opposite one (set = pin low).
+// The programmer board's lines on the port registers, and their sense. Data register bits
+// have their pins' sense; control bits 0 and 1 and status bit 7 the opposite one (set = pin
+// low). Nothing else in the program needs to know which way a line is wired.
 #pragma once
+#include "hw/ParallelPort.h"
 
 namespace line {
 
@@ -19,4 +21,43 @@ constexpr int kPotClock = 2;
 constexpr int kDataIn = 7;
 constexpr int kTiming = 3;
 
+// Whether the pin of a register bit is low when the bit is set.
+constexpr bool isInverted(int reg, int bit) {
+    return (reg == kControlRegister && (bit == kClock || bit == kDataOut)) ||
+           (reg == kStatusRegister && bit == kDataIn);
+}
+
+// The pin level of a register bit in a register value.
+constexpr int pinLevel(int reg, int bit, int value) { return ((value >> bit) & 1) ^ (isInverted(reg, bit) ? 1 : 0); }
+
 }  // namespace line
+
+// The lines by their levels at the connector.
+class BoardLines {
+public:
+    explicit BoardLines(ParallelPort& port) : parallel(port) {}
+    ParallelPort& port() { return parallel; }
+
+    void clockHigh() { setPin(kControlRegister, line::kClock, true); }
+    void clockLow() { setPin(kControlRegister, line::kClock, false); }
+    void dataHigh() { setPin(kControlRegister, line::kDataOut, true); }
+    void dataLow() { setPin(kControlRegister, line::kDataOut, false); }
+    // The data line from the chip (or the board's loop-back), sampled once.
+    bool dataInHigh() { return parallel.testBit(kStatusRegister, line::kDataIn) == 0; }
+    // One status read that only spends time: the unit of the clock delay.
+    void timingRead() { parallel.testBit(kStatusRegister, line::kTiming); }
+
+    // A power switch line (line::kSwitchA1 .. kSwitchB2).
+    void setSwitch(int switchLine, bool on) { setPin(kDataRegister, switchLine, on); }
+    void potSelect(bool high) { setPin(kDataRegister, line::kPotSelect, high); }
+    void potData(bool high) { setPin(kDataRegister, line::kPotData, high); }
+    void potClock(bool high) { setPin(kControlRegister, line::kPotClock, high); }
+
+private:
+    void setPin(int reg, int bit, bool high) {
+        if (high != line::isInverted(reg, bit)) parallel.setBit(reg, bit);
+        else parallel.clearBit(reg, bit);
+    }
+
+    ParallelPort& parallel;
+};

@@ -1,7 +1,7 @@
 // Port access through a shared library exporting InitializeWinIo, ShutdownWinIo, GetPortVal
 // and SetPortVal (WINIO.dll on Windows; the simulated board and other adapters elsewhere).
 #pragma once
-#include "app/Settings.h"
+#include "model/Limits.h"
 #include "hw/PortAccess.h"
 
 class LibraryAccess : public PortAccess {

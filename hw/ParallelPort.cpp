@@ -1,20 +1,23 @@
 #include "hw/ParallelPort.h"
 
-#include "app/Settings.h"
 #include "hw/Shutdown.h"
-
-ParallelPort parallelPort;
 
 namespace {
 
 constexpr int kStatusMask = 0xF8;
 constexpr int kControlMask = 0x1F;
 
-uint16_t registerAddress(int reg) { return static_cast<uint16_t>(settings.port + reg); }
-
 }  // namespace
 
-void ParallelPort::attach(PortAccess* backend) { access = backend; }
+void ParallelPort::attach(PortAccess* backend) {
+    access = backend;
+    if (access) access->selectBase(static_cast<uint16_t>(baseAddress));
+}
+
+void ParallelPort::setBase(int address) {
+    baseAddress = address;
+    if (access) access->selectBase(static_cast<uint16_t>(address));
+}
 
 bool ParallelPort::open() {
     if (!access) return false;
@@ -36,7 +39,7 @@ int ParallelPort::readRegister(int reg) {
     int value;
     {
         BackendCall call;
-        value = access->readByte(registerAddress(reg));
+        value = access->readByte(static_cast<uint16_t>(baseAddress + reg));
     }
     if (reg == kStatusRegister) return value & kStatusMask;
     if (reg == kControlRegister) return value & kControlMask;
@@ -49,7 +52,7 @@ void ParallelPort::writeRegister(int reg, int value) {
     else return;
     if (!access) return;
     BackendCall call;
-    access->writeByte(registerAddress(reg), static_cast<uint8_t>(value & 0xFF));
+    access->writeByte(static_cast<uint16_t>(baseAddress + reg), static_cast<uint8_t>(value & 0xFF));
 }
 
 void ParallelPort::setBit(int reg, int bit) {

@@ -1,4 +1,4 @@
-// The PC parallel port's registers, through shadows of the two writable ones.
+// The PC parallel port's registers at a base address, through shadows of the two writable ones.
 #pragma once
 #include "hw/PortAccess.h"
 
@@ -11,7 +11,9 @@ public:
     virtual ~ParallelPort() = default;
     // The access method used from now on (not owned).
     void attach(PortAccess* backend);
-    PortAccess* backend() const { return access; }
+    // The base address of the registers from now on.
+    void setBase(int address);
+    int base() const { return baseAddress; }
     bool open();
     bool close();
     // Between a successful open and the close.
@@ -27,10 +29,9 @@ public:
 
 private:
     PortAccess* access = nullptr;
+    int baseAddress = 0;
     bool opened = false;
 };
-
-extern ParallelPort parallelPort;
 
 // Busy-waits ms milliseconds (never returns earlier).
 void delayMs(int ms);

@@ -11,4 +11,6 @@ public:
     virtual uint8_t readByte(uint16_t address) = 0;
     virtual void writeByte(uint16_t address, uint8_t value) = 0;
     virtual const char* failureDetail() const { return ""; }
+    // The board's base address from now on, for backends that name the registers.
+    virtual void selectBase(uint16_t) {}
 };

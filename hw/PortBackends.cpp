@@ -4,22 +4,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/Settings.h"
-#include "app/Startup.h"
-#include "hw/DirectAccess.h"
-#include "hw/LibraryAccess.h"
-#include "hw/PpdevAccess.h"
-#include "hw/TraceAccess.h"
 #include "platform/Platform.h"
 
 namespace {
 
-PpdevAccess ppdevAccess;
-DirectAccess directAccess;
-LibraryAccess libraryAccess;
-TraceAccess traceAccess;
-
-// The value without surrounding blanks, in out (of the same size as the settings field).
+// The value without surrounding blanks, in out (of the size of a settings field).
 void trimmed(const char* text, char (&out)[kPathLength]) {
     while (*text == ' ' || *text == '\t') ++text;
     size_t n = strnlen(text, kPathLength - 1);
@@ -57,36 +46,39 @@ const char* argumentOf(const char* value, const char* name) {
     return nullptr;
 }
 
-PortAccess* libraryAt(const char* path) {
+}  // namespace
+
+PortAccess* PortBackends::libraryAt(const char* path) {
     char file[kPathLength * 2];
-    if (!besideExecutable(path, file, sizeof file) || !libraryAccess.setPath(file)) {
+    if (!besideExecutable(path, file, sizeof file) || !library.setPath(file)) {
         printf("Port library path too long: %s\n", path);
         return nullptr;
     }
-    return &libraryAccess;
+    return &library;
 }
 
-PortAccess* platformDefault() {
+PortAccess* PortBackends::platformDefault(bool runningOnNT) {
 #ifdef _WIN32
     if (runningOnNT) return libraryAt("WINIO.dll");
-    return &directAccess;
+    return &direct;
 #else
-    return &ppdevAccess;
+    (void)runningOnNT;
+    return &ppdev;
 #endif
 }
 
-PortAccess* chosenAccess() {
+PortAccess* PortBackends::chosenAccess(const PortChoice& choice) {
     char value[kPathLength];
-    trimmed(settings.access, value);
-    if (value[0] == '\0') return platformDefault();
-    if (strcasecmp(value, "direct") == 0) return &directAccess;
+    trimmed(choice.access, value);
+    if (value[0] == '\0') return platformDefault(choice.runningOnNT);
+    if (strcasecmp(value, "direct") == 0) return &direct;
     if (const char* device = argumentOf(value, "ppdev")) {
         if (device[-1] == ':' && *device == '\0') {
             printf("No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n");
             return nullptr;
         }
-        ppdevAccess.setDevice(device);
-        return &ppdevAccess;
+        ppdev.setDevice(device);
+        return &ppdev;
     }
     const char* path = argumentOf(value, "library");
     if (path && *path) return libraryAt(path);
@@ -95,19 +87,18 @@ PortAccess* chosenAccess() {
     return nullptr;
 }
 
-}  // namespace
-
-PortAccess* createPortAccess() {
-    PortAccess* access = chosenAccess();
+PortAccess* PortBackends::create(const PortChoice& choice) {
+    ppdev.setPort(choice.port);
+    PortAccess* access = chosenAccess(choice);
     if (!access) return nullptr;
-    char trace[kPathLength];
-    trimmed(settings.trace, trace);
-    if (trace[0] == '\0') return access;
+    char traceFile[kPathLength];
+    trimmed(choice.trace, traceFile);
+    if (traceFile[0] == '\0') return access;
     char file[kPathLength * 2];
-    if (!besideExecutable(trace, file, sizeof file)) {
-        printf("Trace file path too long: %s\n", trace);
+    if (!besideExecutable(traceFile, file, sizeof file)) {
+        printf("Trace file path too long: %s\n", traceFile);
         return nullptr;
     }
-    traceAccess.wrap(access, file);
-    return &traceAccess;
+    trace.wrap(access, file);
+    return &trace;
 }

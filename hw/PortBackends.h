@@ -1,11 +1,33 @@
-// Choosing the port access method, and leaving the board safe on an interrupt.
+// Choosing the port access method named in fenwax.cfg.
 #pragma once
+#include "hw/DirectAccess.h"
+#include "hw/LibraryAccess.h"
 #include "hw/PortAccess.h"
+#include "hw/PpdevAccess.h"
+#include "hw/TraceAccess.h"
 
-// The access method settings.access names (platform default when empty), wrapped in the
-// VCD trace when settings.trace is set. nullptr, after printing why, for an unknown value.
-PortAccess* createPortAccess();
+// What the configuration says about the port access.
+struct PortChoice {
+    const char* access;  // access= value; empty = the platform default
+    const char* trace;   // trace= value; empty = no trace
+    int port;            // configured base address (0 = search)
+    bool runningOnNT;    // Windows NT family: the default is the port library
+};
 
-// From now on Ctrl-C, SIGTERM and SIGHUP power the board down, release the port, print one
-// line and end the program with a non-zero status.
-void installInterruptShutdown();
+// Holds every backend; one of them serves the run.
+class PortBackends {
+public:
+    // The access method choice names (platform default when empty), wrapped in the VCD trace
+    // when a trace is set. nullptr, after printing why, for an unknown or unusable value.
+    PortAccess* create(const PortChoice& choice);
+
+private:
+    PortAccess* chosenAccess(const PortChoice& choice);
+    PortAccess* platformDefault(bool runningOnNT);
+    PortAccess* libraryAt(const char* path);
+
+    PpdevAccess ppdev;
+    DirectAccess direct;
+    LibraryAccess library;
+    TraceAccess trace;
+};

@@ -137,7 +137,7 @@ bool PpdevAccess::open() {
         const int base = listedBase(*system, n);
         if (base < 0) continue;
         listed = true;
-        if (settings.port != 0 ? base != settings.port : !searched(base)) continue;
+        if (port != 0 ? base != port : !searched(base)) continue;
         char path[32];
         snprintf(path, sizeof path, "/dev/parport%d", n);
         if (!openDevice(path, base)) {
@@ -148,7 +148,7 @@ bool PpdevAccess::open() {
     if (portCount > 0) return true;
     if (!listed) return failOpen(kDefaultDevice, ENODEV);
     char addresses[32];
-    if (settings.port != 0) snprintf(addresses, sizeof addresses, "0x%03x", settings.port);
+    if (port != 0) snprintf(addresses, sizeof addresses, "0x%03x", port);
     else snprintf(addresses, sizeof addresses, "0x378, 0x278 or 0x3bc");
     snprintf(detail, sizeof detail,
              "No parallel port at %s in %s; set port in fenwax.cfg, or name the device "

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "app/Settings.h"
+#include "model/Limits.h"
 #include "hw/PortAccess.h"
 
 // The system calls the backend makes, replaceable by a stand-in for the kernel.
@@ -25,6 +25,8 @@ class PpdevAccess : public PortAccess {
 public:
     // Empty: find the devices by base address; else this device for every address.
     void setDevice(const char* path);
+    // The configured base address the devices are matched with (0: the board search's).
+    void setPort(int configuredPort) { port = configuredPort; }
     void useSystem(const PpdevSystem& calls) { system = &calls; }
     bool open() override;
     void close() override;
@@ -45,6 +47,7 @@ private:
 
     const PpdevSystem* system = &kernelPpdev;
     char device[kPathLength] = {};
+    int port = 0;
     Port ports[kMaxPorts];
     int portCount = 0;
     char detail[kPathLength * 3] = {};

@@ -1,11 +1,13 @@
 // The programmer board: power switching, Vdd potentiometer, presence test.
 #pragma once
+#include "hw/BoardLines.h"
 
 // The addresses the board search tries, in order, when no port is configured.
 constexpr int kBoardSearchPorts[] = {0x378, 0x278, 0x3BC};
 
 class ProgrammerBoard {
 public:
+    explicit ProgrammerBoard(BoardLines& lines) : lines(lines) {}
     virtual ~ProgrammerBoard() = default;
     void setPinout(int value);
     void switchGroupA(bool on);
@@ -14,9 +16,15 @@ public:
     void powerDown();
     void setVdd(int value);
     bool detect();
-    bool findBoard();
+    // The board at the configured address, or at the first search address that answers (0:
+    // search); the port is left at that address. False, after the message, when none answers.
+    bool findBoard(int configuredPort);
 
     int pinout = 0;
-};
 
-extern ProgrammerBoard programmerBoard;
+private:
+    void switchGroup(int linePinout1, int linePinout2, bool on);
+    void potentiometerBit(bool one);
+
+    BoardLines& lines;
+};

@@ -5,10 +5,12 @@
 
 #include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
-#include "hw/PortBackends.h"
 #include "platform/Platform.h"
 
 namespace {
+
+// The one port the handler leaves safe: registered at start-up.
+ParallelPort* registeredPort = nullptr;
 
 volatile sig_atomic_t backendDepth = 0;
 volatile sig_atomic_t shutdownPending = 0;
@@ -18,22 +20,23 @@ constexpr char kMessage[] = "\nInterrupted: programmer powered down, port releas
 constexpr int kSwitchWaitUs = 10000;
 
 // The power-down line sequence, with sleeps in place of delayMs (which flushes stdio).
-void powerDownLines() {
-    parallelPort.setBit(kControlRegister, line::kDataOut);
-    parallelPort.setBit(kControlRegister, line::kClock);
-    parallelPort.clearBit(kDataRegister, line::kSwitchB1);
-    parallelPort.clearBit(kDataRegister, line::kSwitchB2);
+void powerDownLines(ParallelPort& port) {
+    BoardLines lines(port);
+    lines.dataLow();
+    lines.clockLow();
+    lines.setSwitch(line::kSwitchB1, false);
+    lines.setSwitch(line::kSwitchB2, false);
     platform::sleepMicroseconds(kSwitchWaitUs);
-    parallelPort.clearBit(kDataRegister, line::kSwitchA1);
-    parallelPort.clearBit(kDataRegister, line::kSwitchA2);
+    lines.setSwitch(line::kSwitchA1, false);
+    lines.setSwitch(line::kSwitchA2, false);
     platform::sleepMicroseconds(kSwitchWaitUs);
 }
 
 void finish() {
     shuttingDown = 1;
-    if (parallelPort.isOpen()) {
-        powerDownLines();
-        parallelPort.close();
+    if (registeredPort && registeredPort->isOpen()) {
+        powerDownLines(*registeredPort);
+        registeredPort->close();
     }
     ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
     (void)ignored;
@@ -58,4 +61,7 @@ void interruptShutdown() {
     finish();
 }
 
-void installInterruptShutdown() { platform::onInterrupt(interruptShutdown); }
+void installInterruptShutdown(ParallelPort& port) {
+    registeredPort = &port;
+    platform::onInterrupt(interruptShutdown);
+}

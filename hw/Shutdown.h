@@ -1,6 +1,8 @@
 // Leaving the board safe when the program is interrupted (Ctrl-C, SIGTERM, SIGHUP).
 #pragma once
 
+class ParallelPort;
+
 // Marks a call into the port backend: an interrupt arriving meanwhile is carried out when the
 // call has returned, so no backend is ever entered twice.
 class BackendCall {
@@ -17,3 +19,7 @@ constexpr int kExitInterrupted = 130;
 // The interrupt handler: power the board down from the shadows, release the port, print one
 // line and end the process. Safe in a signal handler.
 void interruptShutdown();
+
+// From now on Ctrl-C, SIGTERM and SIGHUP power the board on port down, release the port,
+// print one line and end the program with kExitInterrupted.
+void installInterruptShutdown(ParallelPort& port);

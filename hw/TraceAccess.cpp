@@ -17,25 +17,24 @@
 
 namespace {
 
-// A traced line: the register and bit behind it, and whether the pin has the bit's sense.
+// A traced line: the register and bit behind it.
 struct Line {
     const char* name;
     int reg;
     int bit;
-    bool inverted;
 };
 
 constexpr Line kTraced[TraceAccess::kLines] = {
-    {"clock", kControlRegister, line::kClock, true},
-    {"data_out", kControlRegister, line::kDataOut, true},
-    {"data_in", kStatusRegister, line::kDataIn, true},
-    {"switch_a1", kDataRegister, line::kSwitchA1, false},
-    {"switch_a2", kDataRegister, line::kSwitchA2, false},
-    {"switch_b1", kDataRegister, line::kSwitchB1, false},
-    {"switch_b2", kDataRegister, line::kSwitchB2, false},
-    {"pot_select", kDataRegister, line::kPotSelect, false},
-    {"pot_clock", kControlRegister, line::kPotClock, false},
-    {"pot_data", kDataRegister, line::kPotData, false},
+    {"clock", kControlRegister, line::kClock},
+    {"data_out", kControlRegister, line::kDataOut},
+    {"data_in", kStatusRegister, line::kDataIn},
+    {"switch_a1", kDataRegister, line::kSwitchA1},
+    {"switch_a2", kDataRegister, line::kSwitchA2},
+    {"switch_b1", kDataRegister, line::kSwitchB1},
+    {"switch_b2", kDataRegister, line::kSwitchB2},
+    {"pot_select", kDataRegister, line::kPotSelect},
+    {"pot_clock", kControlRegister, line::kPotClock},
+    {"pot_data", kDataRegister, line::kPotData},
 };
 
 char identifier(int line) { return static_cast<char>('!' + line); }
@@ -89,6 +88,11 @@ bool TraceAccess::open() {
     return true;
 }
 
+void TraceAccess::selectBase(uint16_t address) {
+    base = address;
+    inner->selectBase(address);
+}
+
 void TraceAccess::close() {
     inner->close();
     if (fd < 0) return;
@@ -99,21 +103,20 @@ void TraceAccess::close() {
 
 uint8_t TraceAccess::readByte(uint16_t address) {
     const uint8_t value = inner->readByte(address);
-    record(address - settings.port, value);
+    record(address - base, value);
     return value;
 }
 
 void TraceAccess::writeByte(uint16_t address, uint8_t value) {
     inner->writeByte(address, value);
-    record(address - settings.port, value);
+    record(address - base, value);
 }
 
 void TraceAccess::record(int reg, uint8_t value) {
     if (fd < 0) return;
     for (int i = 0; i < kLines; ++i) {
         if (kTraced[i].reg != reg) continue;
-        const int bit = (value >> kTraced[i].bit) & 1;
-        change(i, kTraced[i].inverted ? !bit : bit);
+        change(i, line::pinLevel(reg, kTraced[i].bit, value));
     }
 }
 

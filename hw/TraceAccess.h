@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/Settings.h"
+#include "model/Limits.h"
 #include "hw/PortAccess.h"
 
 class TraceAccess : public PortAccess {
@@ -17,6 +17,7 @@ public:
     uint8_t readByte(uint16_t address) override;
     void writeByte(uint16_t address, uint8_t value) override;
     const char* failureDetail() const override;
+    void selectBase(uint16_t base) override;
 
     static constexpr int kLines = 10;
 
@@ -28,6 +29,7 @@ private:
     void flush();
 
     PortAccess* inner = nullptr;
+    int base = 0;
     char path[kPathLength * 2] = {};
     char detail[kPathLength * 3] = {};
     int fd = -1;

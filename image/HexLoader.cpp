@@ -1,25 +1,13 @@
+#include "image/HexLoader.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "app/Startup.h"
 #include "image/HexRecordParser.h"
-#include "image/MemoryImage.h"
+#include "model/AddressMap.h"
 
 namespace {
-
-// 14-bit families: word addresses.
-constexpr std::int64_t kConfigStart14 = 0x2000;
-constexpr std::int64_t kConfigLast14 = 0x20FF;
-constexpr std::int64_t kEepromStart14 = 0x2100;
-// PIC18: byte addresses.
-constexpr std::int64_t kIdStart18 = 0x200000;
-constexpr std::int64_t kIdLast18 = 0x200007;
-constexpr std::int64_t kConfigStart18 = 0x300000;
-constexpr std::int64_t kConfigLast18 = 0x30000D;
-constexpr std::int64_t kEepromStart18 = 0xF00000;
-constexpr int kEepromLast18 = 0xFF;  // one MOVLW carries the EEPROM address
 
 // A compacted image being filled in file order.
 struct Fill {
@@ -29,12 +17,38 @@ struct Fill {
     int used;
 };
 
-Fill programFill, configFill, eepromFill, idFill;
-int lineNumber;
+// One load: the file, the chip it is checked against, the images it fills.
+class Load {
+public:
+    Load(const char* fileName, const ChipDefinition& chip, MemoryImages& images)
+        : fileName(fileName), chip(chip), images(images) {}
+
+    bool readRecords(std::FILE* file);
+
+private:
+    bool refuse(const char* format, ...);
+    bool beyond(std::int64_t address, const char* what, std::int64_t last);
+    bool noRoom(std::int64_t address, const Fill& image);
+    bool append(Fill& image, std::int64_t address, int value);
+    bool storeEeprom(std::int64_t address, std::int64_t start, int last, int value);
+    bool storeWord14(std::int64_t w, int value);
+    bool storeByte18(std::int64_t a, int value);
+    bool storeData(const HexRecordParser& record);
+
+    const char* fileName;
+    const ChipDefinition& chip;
+    MemoryImages& images;
+    Fill programFill{images.program, kProgramCells, "program", 0};
+    Fill configFill{images.config, kConfigCells, "configuration", 0};
+    Fill eepromFill{images.eeprom, kEepromCells, "EEPROM", 0};
+    Fill idFill{images.id, kIdCells, "ID", 0};
+    int lineNumber = 0;
+    char buffer[kHexLineLength] = {};
+};
 
 // Prints the one line that stops a load; always false.
-bool refuse(const char* format, ...) {
-    std::printf("\n%s:%d: ", hexFileName, lineNumber);
+bool Load::refuse(const char* format, ...) {
+    std::printf("\n%s:%d: ", fileName, lineNumber);
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);
@@ -43,59 +57,59 @@ bool refuse(const char* format, ...) {
     return false;
 }
 
-bool beyond(std::int64_t address, const char* what, std::int64_t last) {
+bool Load::beyond(std::int64_t address, const char* what, std::int64_t last) {
     return refuse("address 0x%" PRIX64 " beyond the last %s address 0x%" PRIX64, address, what, last);
 }
 
-bool noRoom(std::int64_t address, const Fill& image) {
+bool Load::noRoom(std::int64_t address, const Fill& image) {
     return refuse("address 0x%" PRIX64 ": no room in the %s image (%d cells)", address, image.name, image.capacity);
 }
 
-bool append(Fill& image, std::int64_t address, int value) {
+bool Load::append(Fill& image, std::int64_t address, int value) {
     if (image.used == image.capacity) return noRoom(address, image);
     image.cells[image.used++] = {1, static_cast<int>(address), value};
     return true;
 }
 
-bool storeEeprom(std::int64_t address, std::int64_t start, int last, int value) {
-    if (eepromLastAddress <= 0) return refuse("address 0x%" PRIX64 ": the chip has no EEPROM", address);
+bool Load::storeEeprom(std::int64_t address, std::int64_t start, int last, int value) {
+    if (chip.eeprom <= 0) return refuse("address 0x%" PRIX64 ": the chip has no EEPROM", address);
     if (address - start > last) return beyond(address, "EEPROM", start + last);
     return append(eepromFill, address, value);
 }
 
 // 14-bit families: word w of the file goes to the image of its region.
-bool storeWord14(std::int64_t w, int value) {
-    if (w < kConfigStart14) {
-        if (w > programLastAddress) return beyond(w, "program", programLastAddress);
+bool Load::storeWord14(std::int64_t w, int value) {
+    if (w < map14::kConfigBase) {
+        if (w > chip.program) return beyond(w, "program", chip.program);
         return append(programFill, w, value);
     }
-    if (w <= kConfigLast14) return append(configFill, w, value);
-    return storeEeprom(w, kEepromStart14, eepromLastAddress, value);
+    if (w <= map14::kConfigLast) return append(configFill, w, value);
+    return storeEeprom(w, map14::kEepromBase, chip.eeprom, value);
 }
 
 // PIC18: byte a of the file goes to the image of its region; program bytes by address.
-bool storeByte18(std::int64_t a, int value) {
-    if (a < kIdStart18) {
-        if (a > programLastAddress) return beyond(a, "program", programLastAddress);
+bool Load::storeByte18(std::int64_t a, int value) {
+    if (a < map18::kIdBase) {
+        if (a > chip.program) return beyond(a, "program", chip.program);
         if (a >= kProgramCells) return noRoom(a, programFill);
-        programImage[a] = {1, static_cast<int>(a), value};
+        images.program[a] = {1, static_cast<int>(a), value};
         return true;
     }
-    if (a < kConfigStart18) {
-        if (a > kIdLast18) return beyond(a, "ID", kIdLast18);
+    if (a < map18::kConfigBase) {
+        if (a > map18::kIdLast) return beyond(a, "ID", map18::kIdLast);
         return append(idFill, a, value);
     }
-    if (a < kEepromStart18) {
-        if (a > kConfigLast18) return beyond(a, "configuration", kConfigLast18);
+    if (a < map18::kEepromBase) {
+        if (a > map18::kConfigLast) return beyond(a, "configuration", map18::kConfigLast);
         return append(configFill, a, value);
     }
-    return storeEeprom(a, kEepromStart18, eepromLastAddress < kEepromLast18 ? eepromLastAddress : kEepromLast18,
-                       value);
+    const int last = chip.eeprom < map18::kLastEepromByte ? chip.eeprom : map18::kLastEepromByte;
+    return storeEeprom(a, map18::kEepromBase, last, value);
 }
 
-bool storeData(const HexRecordParser& record) {
+bool Load::storeData(const HexRecordParser& record) {
     const std::int64_t start = record.fullAddress();
-    if (chip().family == 3) {
+    if (chip.family == Family::pic18) {
         for (int i = 0; i < record.byteCount(); ++i)
             if (!storeByte18(start + i, record.byteAt(i))) return false;
         return true;
@@ -123,11 +137,9 @@ int readLine(std::FILE* file, char* buffer, bool& tooLong) {
 }
 
 // Reads the records up to the end-of-file record or the end of the file.
-bool readRecords(std::FILE* file) {
+bool Load::readRecords(std::FILE* file) {
     HexRecordParser record;
-    static char buffer[kHexLineLength];
     bool tooLong = false;
-    lineNumber = 0;
     for (int length; (length = readLine(file, buffer, tooLong)) >= 0;) {
         ++lineNumber;
         if (tooLong) return refuse("line longer than %d characters", kHexLineLength);
@@ -142,26 +154,20 @@ bool readRecords(std::FILE* file) {
 
 }  // namespace
 
-bool loadHexFile() {
-    clearImages();
-    dataLoaded = false;
-    std::FILE* file = std::fopen(hexFileName, "rb");
+bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
+    images.clear();
+    std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
-        std::printf("File \"%s\" not found\n", hexFileName);
+        std::printf("File \"%s\" not found\n", fileName);
         return false;
     }
     std::printf("Loading file -");
-    programFill = {programImage, kProgramCells, "program", 0};
-    configFill = {configImage, kConfigCells, "configuration", 0};
-    eepromFill = {eepromImage, kEepromCells, "EEPROM", 0};
-    idFill = {idImage, kIdCells, "ID", 0};
-    const bool loaded = readRecords(file);
+    const bool loaded = Load(fileName, chip, images).readRecords(file);
     std::fclose(file);
     if (!loaded) {
-        clearImages();
+        images.clear();
         return false;
     }
     std::printf(" OK\n");
-    dataLoaded = true;
     return true;
 }

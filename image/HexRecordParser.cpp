@@ -4,20 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/Hex.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Value of one hexadecimal digit, either case; -1 for any other character.
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Byte i of a run of checked digits, high nibble first.
-int byteOf(const char* digits, int i) { return digitValue(digits[2 * i]) * 16 + digitValue(digits[2 * i + 1]); }
+int byteOf(const char* digits, int i) { return hexDigitValue(digits[2 * i]) * 16 + hexDigitValue(digits[2 * i + 1]); }
 
 }  // namespace
 
@@ -42,7 +36,7 @@ int HexRecordParser::parse(const char* text, int length) {
     const char* digits = line + 1;
     const int count = length - 1;
     for (int i = 0; i < count; ++i)
-        if (digitValue(digits[i]) < 0) return fail("bad hexadecimal digit in column %d", i + 2);
+        if (hexDigitValue(digits[i]) < 0) return fail("bad hexadecimal digit in column %d", i + 2);
     if (count < 2) return fail("record too short");
     const int bytes = byteOf(digits, 0);
     const int needed = 2 * bytes + 10;

@@ -1,29 +1,22 @@
 // I and C: ID locations, configuration words and bytes, device ID, calibration values.
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/BoardLines.h"
-#include "hw/ParallelPort.h"
-#include "hw/ProgrammerBoard.h"
+#include "engine/Commands.h"
+#include "model/AddressMap.h"
+#include "ops/Display.h"
 #include "ops/Operations.h"
-#include "ops/Pic18.h"
 #include "ops/Walk14.h"
 
 namespace {
 
-constexpr int kDeviceIdBase = 0x3FFFFE;
-constexpr int kIdCount = 8;
-constexpr int kConfigCount = 14;
-constexpr int kConfigAreaWords = 8;
-constexpr int kBandgapBits = 0x3000;
+constexpr int kLinesSettleMs = 1;
 
 // Data line, then clock line low, and the chip powered.
-void startDisplay() {
-    parallelPort.setBit(kControlRegister, line::kDataOut);
-    parallelPort.setBit(kControlRegister, line::kClock);
-    delayMs(1);
-    programmerBoard.powerUp();
+void startDisplay(Session& s) {
+    s.lines.dataLow();
+    s.lines.clockLow();
+    delayMs(kLinesSettleMs);
+    s.board.powerUp();
 }
 
 // The low n bits of value, most significant first, in groups of four from the least
@@ -38,21 +31,21 @@ void printBitPattern(int value, int n, int mask) {
     printf("\b ");
 }
 
-void showPic18Configuration() {
+void showPic18Configuration(Session& s) {
     printf("Configuration bits:\r\n");
-    serialProgrammer.setTablePointer(pic18::kConfigBase);
-    for (int i = 0; i < kConfigCount; ++i) {
-        printf("%06X: ", pic18::kConfigBase + i);
-        const int v = serialProgrammer.readData(pic18::kTableRead);
+    s.engine.setTablePointer(map18::kConfigBase);
+    for (int i = 0; i < map18::kConfigBytes; ++i) {
+        printf("%06X: ", map18::kConfigBase + i);
+        const int v = s.engine.readData(pic18::kTableRead);
         printf("%02x ", v);
-        printMaskedBits(v, 8, chip().mask[i]);
+        printMaskedBits(v, 8, s.chip.mask[i]);
         printf("\r\n");
     }
     printf("\n");
-    serialProgrammer.setTablePointer(kDeviceIdBase);
+    s.engine.setTablePointer(map18::kDeviceId);
     for (int j = 1; j <= 2; ++j) {
         printf("DevID%1d: ", j);
-        const int v = serialProgrammer.readData(pic18::kTableRead);
+        const int v = s.engine.readData(pic18::kTableRead);
         printf("%02x ", v);
         printBits(v, 8);
         printf("\r\n");
@@ -62,15 +55,15 @@ void showPic18Configuration() {
 
 // The configuration area, then the calibration word at the last program address (reached
 // from 0 after a power cycle) and the bandgap bits of the configuration word.
-void showFamily4Configuration() {
-    const int w = listConfigArea();
-    programmerBoard.powerDown();
-    programmerBoard.powerUp();
-    serialProgrammer.setSpace(kProgramSpace);
-    const int osccal = serialProgrammer.advanceAndRead(chip().program);
+void showFamily4Configuration(Session& s) {
+    const int w = listConfigArea(s);
+    s.board.powerDown();
+    s.board.powerUp();
+    s.engine.setSpace(MemorySpace::program);
+    const int osccal = s.engine.advanceAndRead(s.chip.program);
     printf("\n\nOSCCAL : %04X", osccal);
     printf("\nBANDGAP: ");
-    printMaskedBits(w, 14, kBandgapBits);
+    printMaskedBits(w, 14, map14::kBandgapBits);
     printf("\n");
 }
 
@@ -80,53 +73,57 @@ void printBits(int value, int n) { printBitPattern(value, n, ~0); }
 
 void printMaskedBits(int value, int n, int mask) { printBitPattern(value, n, mask); }
 
-int listConfigArea() {
-    loadConfigurationAddress();
+void printWord14(int word) {
+    if (word == map14::kErasedWord)
+        printf(".... ");
+    else
+        printf("%04X ", word);
+}
+
+int listConfigArea(Session& s) {
+    loadConfigurationAddress(s);
     printf("\n2000: ");
     int w = 0;
-    for (int i = 0; i < kConfigAreaWords; ++i) {
-        w = serialProgrammer.readData(kReadProgramData);
-        if (w == kErasedWord)
-            printf(".... ");
-        else
-            printf("%04X ", w);
-        serialProgrammer.sendCommand(kIncrementAddress);
+    for (int i = 0; i < map14::kConfigAreaWords; ++i) {
+        w = s.engine.readData(pic14::kReadProgramData);
+        printWord14(w);
+        s.engine.incrementAddress();
     }
     printf("\n\nConfig word (%04X): ", w);
-    printMaskedBits(w, 14, chip().mask[0]);
+    printMaskedBits(w, 14, s.chip.mask[0]);
     return w;
 }
 
-void showIdLocations() {
-    startDisplay();
+void showIdLocations(Session& s) {
+    startDisplay(s);
     printf("ID location:\r\n");
-    serialProgrammer.setTablePointer(pic18::kIdBase);
-    for (int i = 0; i < kIdCount; ++i) {
-        const int v = serialProgrammer.readData(pic18::kTableRead);
-        printf("%06X: %02x ", pic18::kIdBase + i, v);
+    s.engine.setTablePointer(map18::kIdBase);
+    for (int i = 0; i < map18::kIdBytes; ++i) {
+        const int v = s.engine.readData(pic18::kTableRead);
+        printf("%06X: %02x ", map18::kIdBase + i, v);
         printBits(v, 4);
         printf("b\r\n");
     }
-    programmerBoard.powerDown();
+    s.board.powerDown();
     printf("\n");
 }
 
-void showConfiguration() {
-    startDisplay();
-    switch (chip().family) {
-    case 3:
-        showPic18Configuration();
+void showConfiguration(Session& s) {
+    startDisplay(s);
+    switch (s.chip.family) {
+    case Family::pic18:
+        showPic18Configuration(s);
         break;
-    case 4:
-        showFamily4Configuration();
+    case Family::calibrated14:
+        showFamily4Configuration(s);
         break;
-    case 1:
-    case 2:
-        listConfigArea();
+    case Family::bulkErase14:
+    case Family::endCommand14:
+        listConfigArea(s);
         printf("\n");
         break;
     default:
         break;
     }
-    programmerBoard.powerDown();
+    s.board.powerDown();
 }

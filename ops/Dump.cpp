@@ -2,21 +2,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/ProgrammerBoard.h"
+#include "engine/Commands.h"
+#include "model/AddressMap.h"
+#include "ops/Display.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
-#include "ops/Walk14.h"
 #include "platform/Platform.h"
 
-int lastProgramDumpAddress = 0;
-int lastDataDumpAddress = 0;
-
 namespace {
-
-constexpr int kErasedByte = 0xFF;
 
 // First address and number of cells of one dump (count <= 0: no cell).
 struct DumpRange {
@@ -26,8 +20,8 @@ struct DumpRange {
 
 // Completes the typed addresses (-1 = not given) with the remembered position and the
 // default span.
-DumpRange dumpRange(int adr1, int adr2, int last) {
-    const int64_t span = settings.dumpsize;
+DumpRange dumpRange(const Session& s, int adr1, int adr2, int last) {
+    const int64_t span = s.settings.dumpsize;
     if (adr1 < 0 && adr2 < 0) return {last, span + 1};
     const int first = adr1 > 0 ? adr1 : 0;
     const bool spanFromFirst = adr2 < 0 || (adr1 == 0 && adr2 == 0);
@@ -36,13 +30,13 @@ DumpRange dumpRange(int adr1, int adr2, int last) {
 }
 
 // The 14-bit chip's address counter on to the next cell.
-void nextCell14() { serialProgrammer.sendCommand(kIncrementAddress); }
+void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
 // Moves the 14-bit chip's address counter from the power-up 0 to the cell at first.
 // The chip addresses its memories by the low bits of the counter, so stepping the masked
 // address reaches the same cell without billions of increments for a far start.
-void stepAddressCounter(int first, int mask) {
-    for (int n = first & mask; n > 0; --n) nextCell14();
+void stepAddressCounter(SerialProgrammer& engine, int first, int mask) {
+    for (int n = first & mask; n > 0; --n) nextCell14(engine);
 }
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
@@ -64,105 +58,82 @@ int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next 
     return running;
 }
 
-int dumpPic18Program(DumpRange range) {
-    int pointer = range.first & programLastAddress;  // where the chip's table pointer stands
-    serialProgrammer.setTablePointer(pointer);
-    auto showByte = [&pointer](int address) {
+int dumpPic18Program(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine;
+    int pointer = range.first & s.chip.program;  // where the chip's table pointer stands
+    engine.setTablePointer(pointer);
+    auto showByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
-        if (address != pointer) serialProgrammer.setTablePointer(address);
-        const int v = serialProgrammer.readData(pic18::kTableRead);
+        if (address != pointer) engine.setTablePointer(address);
+        const int v = engine.readData(pic18::kTableRead);
         pointer = address + 1;
-        if (v == kErasedByte)
+        if (v == map18::kErasedByte)
             printf(".. ");
         else
             printf("%02X ", v);
     };
-    return walkCells(range, programLastAddress, 16, showByte, [] {});
+    return walkCells(range, s.chip.program, 16, showByte, [] {});
 }
 
-int dump14BitProgram(DumpRange range) {
+int dump14BitProgram(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine;
     printf("moving pointer, wait...");
     fflush(stdout);
-    stepAddressCounter(range.first, programLastAddress);
+    stepAddressCounter(engine, range.first, s.chip.program);
     printf("\r                       ");
-    auto showWord = [](int) {
-        const int w = serialProgrammer.readData(kReadProgramData);
-        if (w == kErasedWord)
-            printf(".... ");
-        else
-            printf("%04X ", w);
-    };
-    return walkCells(range, programLastAddress, 8, showWord, nextCell14);
+    auto showWord = [&engine](int) { printWord14(engine.readData(pic14::kReadProgramData)); };
+    return walkCells(range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
 // The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
-bool beyondPic18DumpedEeprom(DumpRange range) {
-    return eepromLastAddress > pic18::kLastEepromByte && range.count > 0 &&
-           range.first + range.count - 1 > pic18::kLastEepromByte;
+bool beyondPic18DumpedEeprom(const Session& s, DumpRange range) {
+    return s.chip.eeprom > map18::kLastEepromByte && range.count > 0 &&
+           range.first + range.count - 1 > map18::kLastEepromByte;
 }
 
-int dumpPic18Data(DumpRange range) {
-    const int mask =
-        eepromLastAddress < pic18::kLastEepromByte ? eepromLastAddress : pic18::kLastEepromByte;
-    if (beyondPic18DumpedEeprom(range))
+int dumpPic18Data(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine;
+    const int mask = s.chip.eeprom < map18::kLastEepromByte ? s.chip.eeprom : map18::kLastEepromByte;
+    if (beyondPic18DumpedEeprom(s, range))
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
-    pic18::selectDataEeprom();
-    auto showByte = [](int address) {
-        pic18::pointEepromAt(address);
-        pic18::core(pic18::kBsfRd);
-        pic18::core(pic18::kMovfEedataW);
-        pic18::core(pic18::kMovwfTablat);
-        printf("%02X ", serialProgrammer.readData(pic18::kShiftOutTablat) & 0xFF);
-    };
+    pic18::selectDataEeprom(engine);
+    auto showByte = [&engine](int address) { printf("%02X ", pic18::readEepromByte(engine, address)); };
     return walkCells(range, mask, 8, showByte, [] {});
 }
 
-int dump14BitData(DumpRange range) {
-    serialProgrammer.sendCommandWithData(kLoadDataMemory, 0);
-    stepAddressCounter(range.first, eepromLastAddress);
-    auto showByte = [](int) { printf("%02X ", serialProgrammer.readData(kReadDataMemory) & 0xFF); };
-    return walkCells(range, eepromLastAddress, 8, showByte, nextCell14);
+int dump14BitData(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine;
+    engine.sendCommandWithData(pic14::kLoadDataMemory, 0);
+    stepAddressCounter(engine, range.first, s.chip.eeprom);
+    auto showByte = [&engine](int) { printf("%02X ", engine.readData(pic14::kReadDataMemory) & 0xFF); };
+    return walkCells(range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 
 // Chip powered and the key watched for the length of one dump.
-void beginDump() {
-    programmerBoard.powerUp();
+void beginDump(Session& s) {
+    s.board.powerUp();
     platform::beginKeyWatch();
 }
 
-void endDump() {
+void endDump(Session& s) {
     platform::endKeyWatch();
     printf("\n");
-    programmerBoard.powerDown();
+    s.board.powerDown();
 }
 
 }  // namespace
 
-void dumpProgramMemory(int adr1, int adr2) {
-    const DumpRange range = dumpRange(adr1, adr2, lastProgramDumpAddress);
-    beginDump();
-    switch (chip().family) {
-    case 3:
-        lastProgramDumpAddress = dumpPic18Program(range);
-        break;
-    default:
-        lastProgramDumpAddress = dump14BitProgram(range);
-        break;
-    }
-    endDump();
+void dumpProgramMemory(Session& s, int adr1, int adr2) {
+    const DumpRange range = dumpRange(s, adr1, adr2, s.lastProgramDumpAddress);
+    beginDump(s);
+    s.lastProgramDumpAddress = s.chip.family == Family::pic18 ? dumpPic18Program(s, range) : dump14BitProgram(s, range);
+    endDump(s);
 }
 
-void dumpDataMemory(int adr1, int adr2) {
-    if (!hasEeprom()) return;
-    const DumpRange range = dumpRange(adr1, adr2, lastDataDumpAddress);
-    beginDump();
-    switch (chip().family) {
-    case 3:
-        lastDataDumpAddress = dumpPic18Data(range);
-        break;
-    default:
-        lastDataDumpAddress = dump14BitData(range);
-        break;
-    }
-    endDump();
+void dumpDataMemory(Session& s, int adr1, int adr2) {
+    if (!hasEeprom(s)) return;
+    const DumpRange range = dumpRange(s, adr1, adr2, s.lastDataDumpAddress);
+    beginDump(s);
+    s.lastDataDumpAddress = s.chip.family == Family::pic18 ? dumpPic18Data(s, range) : dump14BitData(s, range);
+    endDump(s);
 }

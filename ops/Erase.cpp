@@ -1,193 +1,193 @@
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/ParallelPort.h"
-#include "hw/ProgrammerBoard.h"
+#include "engine/Commands.h"
+#include "model/AddressMap.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
-#include "ops/Pic18.h"
 #include "ops/Walk14.h"
+
+using namespace pic14;
 
 namespace {
 
-constexpr int kConfigBase = 0x2000;
+constexpr int kEraseDoneMs = 5;           // after an erase's power-down
+constexpr int kFamily2EraseAllMs = 100;
+constexpr int kFamily4EraseStepMs = 20;   // each of the two bulk erases of EA
+constexpr int kPic18EraseHoldMs = 10;
 
-void send(int command) { serialProgrammer.sendCommand(command); }
-void send(int command, int data) { serialProgrammer.sendCommandWithData(command, data); }
-void bulkEraseSetup() {
-    send(kBulkEraseSetup1);
-    send(kBulkEraseSetup2);
+void bulkEraseSetup(SerialProgrammer& engine) {
+    engine.sendCommand(kBulkEraseSetup1);
+    engine.sendCommand(kBulkEraseSetup2);
 }
 
 // Family 1: load 0x3FFF with loadCommand (program or data memory), then the erase cycle.
-void family1Erase(int loadCommand) {
-    send(loadCommand, 0x3FFF);
-    bulkEraseSetup();
-    send(kBeginProgramming);
-    delayMs(chip().delay[2]);
-    bulkEraseSetup();
+void family1Erase(Session& s, int loadCommand) {
+    s.engine.sendCommandWithData(loadCommand, map14::kErasedWord);
+    bulkEraseSetup(s.engine);
+    s.engine.sendCommand(kBeginProgramming);
+    delayMs(s.chip.delay[2]);
+    bulkEraseSetup(s.engine);
 }
 
 // Family 1: with the counter at the configuration word the erase takes program memory,
 // configuration and ID words; then data memory.
-void family1EraseAll() {
-    send(kLoadConfiguration, 0x3FFF);
-    for (int i = 0; i < 7; ++i) send(kIncrementAddress);
-    bulkEraseSetup();
-    send(kBeginProgramming);
-    delayMs(chip().delay[2]);
-    bulkEraseSetup();
-    delayMs(chip().delay[2]);
-    family1Erase(kLoadDataMemory);
+void family1EraseAll(Session& s) {
+    s.engine.sendCommandWithData(kLoadConfiguration, map14::kErasedWord);
+    for (int i = 0; i < map14::kConfigWordStep; ++i) s.engine.sendCommand(kIncrementAddress);
+    bulkEraseSetup(s.engine);
+    s.engine.sendCommand(kBeginProgramming);
+    delayMs(s.chip.delay[2]);
+    bulkEraseSetup(s.engine);
+    delayMs(s.chip.delay[2]);
+    family1Erase(s, kLoadDataMemory);
 }
 
-void family2EraseProgram() {
-    send(kBulkEraseProgram);
-    delayMs(chip().delay[2]);
+void family2EraseProgram(Session& s) {
+    s.engine.sendCommand(kBulkEraseProgram);
+    delayMs(s.chip.delay[2]);
 }
 
-void family2EraseAll() {
-    send(kBulkEraseProgram);
-    delayMs(100);
+void family2EraseAll(Session& s) {
+    s.engine.sendCommand(kBulkEraseProgram);
+    delayMs(kFamily2EraseAllMs);
 }
 
-void family4EraseProgramStep() {
-    programmerBoard.powerUp();
-    send(kBulkEraseProgram);
-    delayMs(chip().delay[2]);
-    programmerBoard.powerDown();
+void family4EraseProgramStep(Session& s) {
+    s.board.powerUp();
+    s.engine.sendCommand(kBulkEraseProgram);
+    delayMs(s.chip.delay[2]);
+    s.board.powerDown();
 }
 
-void family4EraseAllStep() {
-    programmerBoard.powerUp();
-    loadConfigurationAddress();
-    send(kBulkEraseProgram);
-    delayMs(20);
-    send(kBulkEraseData);
-    delayMs(20);
-    programmerBoard.powerDown();
+void family4EraseAllStep(Session& s) {
+    s.board.powerUp();
+    loadConfigurationAddress(s);
+    s.engine.sendCommand(kBulkEraseProgram);
+    delayMs(kFamily4EraseStepMs);
+    s.engine.sendCommand(kBulkEraseData);
+    delayMs(kFamily4EraseStepMs);
+    s.board.powerDown();
 }
 
 // Family 4: the erase clears the OSCCAL word and the bandgap bits; both are read first and
 // programmed back. Leaves the chip powered; the caller powers it down.
-void family4SaveEraseRestore(void (*eraseStep)()) {
-    const ChipDefinition& c = chip();
-    serialProgrammer.setSpace(kProgramSpace);
-    programmerBoard.powerUp();
-    const int osccal = serialProgrammer.advanceAndRead(c.program);
-    programmerBoard.powerDown();
-    const int bandgap = readBandgapBits();
+void family4SaveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
+    const ChipDefinition& c = s.chip;
+    s.engine.setSpace(MemorySpace::program);
+    s.board.powerUp();
+    const int osccal = s.engine.advanceAndRead(c.program);
+    s.board.powerDown();
+    const int bandgap = readBandgapBits(s);
 
-    eraseStep();
+    eraseStep(s);
 
-    serialProgrammer.setSpace(kProgramSpace);
-    programmerBoard.powerUp();
-    serialProgrammer.advanceAndProgram(osccal, c.delay[0], c.program);
-    programmerBoard.powerDown();
+    s.engine.setSpace(MemorySpace::program);
+    s.board.powerUp();
+    s.engine.advanceAndProgram(osccal, c.delay[0], c.program);
+    s.board.powerDown();
 
-    serialProgrammer.setSpace(kConfigSpace);
-    programmerBoard.powerUp();
-    loadConfigurationAddress();
-    const int word = serialProgrammer.advanceAndRead(7);
-    serialProgrammer.programWord((word & c.mask[0]) | bandgap, c.delay[0]);
+    s.engine.setSpace(MemorySpace::config);
+    s.board.powerUp();
+    loadConfigurationAddress(s);
+    const int word = s.engine.advanceAndRead(map14::kConfigWordStep);
+    s.engine.programWord((word & c.mask[0]) | bandgap, c.delay[0]);
 }
 
 // PIC18: one bulk erase by control code, finished by a NOP with the erase hold.
-void pic18Erase(int code, int holdMs) {
-    serialProgrammer.setTablePointer(pic18::kEraseControl);
-    send(pic18::kTableWrite, code);
-    send(pic18::kCoreInstruction, 0);
-    serialProgrammer.programHold(0, holdMs);
+void pic18Erase(Session& s, int code, int holdMs) {
+    s.engine.setTablePointer(pic18::kEraseControl);
+    s.engine.sendCommandWithData(pic18::kTableWrite, code);
+    s.engine.core(pic18::kNop);
+    s.engine.programHold(Hold::afterClock, holdMs);
 }
 
-void pic18EraseProgram() {
+void pic18EraseProgram(Session& s) {
     printf("Erasing Boot Block...");
-    pic18Erase(pic18::kEraseBootBlock, 10);
+    pic18Erase(s, pic18::kEraseBootBlock, kPic18EraseHoldMs);
     printf("done\r\n");
-    const int panels = (chip().program + 1) / pic18::kPanelBytes;
+    const int panels = (s.chip.program + 1) / map18::kPanelBytes;
     for (int k = 0; k < panels; ++k) {
         printf("Erasing Panel   #%d...", k + 1);
-        pic18Erase(pic18::kErasePanel + k, 10);
+        pic18Erase(s, pic18::kErasePanel + k, kPic18EraseHoldMs);
         printf("done\r\n");
     }
 }
 
 // Steps the address counter from the configuration base to the counter word, never back.
-void reachCounterWord(int countAddress) {
-    programmerBoard.powerUp();
-    loadConfigurationAddress();
-    for (int address = kConfigBase; address < countAddress; ++address) send(kIncrementAddress);
+void reachCounterWord(Session& s, int countAddress) {
+    s.board.powerUp();
+    loadConfigurationAddress(s);
+    for (int address = map14::kConfigBase; address < countAddress; ++address) s.engine.sendCommand(kIncrementAddress);
 }
 
 }  // namespace
 
-void eraseProgramMemory() {
-    programmerBoard.powerUp();
+void eraseProgramMemory(Session& s) {
+    s.board.powerUp();
     printf("Erasing program and config memory...");
-    switch (chip().family) {
-        case 1: family1Erase(kLoadProgramData); break;
-        case 2: family2EraseProgram(); break;
-        case 3: pic18EraseProgram(); break;
-        case 4:
-            family4SaveEraseRestore(family4EraseProgramStep);
-            programmerBoard.powerDown();
+    switch (s.chip.family) {
+        case Family::bulkErase14: family1Erase(s, kLoadProgramData); break;
+        case Family::endCommand14: family2EraseProgram(s); break;
+        case Family::pic18: pic18EraseProgram(s); break;
+        case Family::calibrated14:
+            family4SaveEraseRestore(s, family4EraseProgramStep);
+            s.board.powerDown();
             break;
         default: break;
     }
     printf("done\r\n");
-    programmerBoard.powerDown();
-    delayMs(5);
+    s.board.powerDown();
+    delayMs(kEraseDoneMs);
 }
 
-void eraseDataMemory() {
-    if (!hasEeprom()) return;
-    programmerBoard.powerUp();
+void eraseDataMemory(Session& s) {
+    if (!hasEeprom(s)) return;
+    s.board.powerUp();
     printf("Erasing EEPROM data...");
-    switch (chip().family) {
-        case 1: family1Erase(kLoadDataMemory); break;
-        case 3: pic18Erase(pic18::kEraseEeprom, chip().delay[2]); break;
-        case 4:
-            send(kBulkEraseData);
-            delayMs(chip().delay[2]);
+    switch (s.chip.family) {
+        case Family::bulkErase14: family1Erase(s, kLoadDataMemory); break;
+        case Family::pic18: pic18Erase(s, pic18::kEraseEeprom, s.chip.delay[2]); break;
+        case Family::calibrated14:
+            s.engine.sendCommand(kBulkEraseData);
+            delayMs(s.chip.delay[2]);
             break;
         default: break;  // family 2 has no data memory erase
     }
     printf("done\r\n");
-    programmerBoard.powerDown();
-    delayMs(5);
+    s.board.powerDown();
+    delayMs(kEraseDoneMs);
 }
 
-void eraseAllMemory() {
-    programmerBoard.powerUp();
+void eraseAllMemory(Session& s) {
+    s.board.powerUp();
     printf("Erasing all memory...");
-    switch (chip().family) {
-        case 1: family1EraseAll(); break;
-        case 2: family2EraseAll(); break;
-        case 3: pic18Erase(pic18::kEraseChip, 10); break;
-        case 4: family4SaveEraseRestore(family4EraseAllStep); break;
+    switch (s.chip.family) {
+        case Family::bulkErase14: family1EraseAll(s); break;
+        case Family::endCommand14: family2EraseAll(s); break;
+        case Family::pic18: pic18Erase(s, pic18::kEraseChip, kPic18EraseHoldMs); break;
+        case Family::calibrated14: family4SaveEraseRestore(s, family4EraseAllStep); break;
         default: break;
     }
-    programmerBoard.powerDown();
+    s.board.powerDown();
     printf("done\r\n");
 }
 
-void readCycleCounter(int countAddress) {
+void readCycleCounter(Session& s, int countAddress) {
     if (countAddress == 0) return;
-    reachCounterWord(countAddress);
-    cycleCounter = serialProgrammer.readData(kReadProgramData);
+    reachCounterWord(s, countAddress);
+    s.cycleCounter = s.engine.readData(kReadProgramData);
     // An erased word (a new or erased chip) has counted no cycle yet.
-    if (cycleCounter == kErasedWord) cycleCounter = 0;
-    programmerBoard.powerDown();
+    if (s.cycleCounter == map14::kErasedWord) s.cycleCounter = 0;
+    s.board.powerDown();
 }
 
-void writeCycleCounter(int countAddress) {
+void writeCycleCounter(Session& s, int countAddress) {
     if (countAddress == 0) return;
-    reachCounterWord(countAddress);
+    reachCounterWord(s, countAddress);
     // The word holds 14 bits; the stop bit of the frame stays 0.
-    send(kLoadProgramData, cycleCounter & 0x3FFF);
-    send(kBeginProgramming);
-    delayMs(chip().delay[0]);
-    if (chip().family == 2) send(kEndProgramming);
-    programmerBoard.powerDown();
+    s.engine.sendCommandWithData(kLoadProgramData, s.cycleCounter & map14::kWordMask);
+    s.engine.sendCommand(kBeginProgramming);
+    delayMs(s.chip.delay[0]);
+    if (s.chip.family == Family::endCommand14) s.engine.sendCommand(kEndProgramming);
+    s.board.powerDown();
 }

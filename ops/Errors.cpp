@@ -2,32 +2,25 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "hw/ProgrammerBoard.h"
-#include "ops/Operations.h"
+void startErrorCount(Session& s) { s.errorCount = 0; }
 
-int errorCount = 0;
-int errorTotal = 0;
-
-void startErrorCount() { errorCount = 0; }
-
-bool countMismatch(bool bellOnFirst) {
-    ++errorCount;
-    ++errorTotal;
-    if (bellOnFirst && errorCount == 1) printf("\a");
-    if (errorCount < settings.maxerr) return false;
+bool countMismatch(Session& s, bool bellOnFirst) {
+    ++s.errorCount;
+    ++s.errorTotal;
+    if (bellOnFirst && s.errorCount == 1) printf("\a");
+    if (s.errorCount < s.settings.maxerr) return false;
     printf("\nToo many errors, operation break!\n");
-    programmerBoard.powerDown();
+    s.board.powerDown();
     return true;
 }
 
-void finishVerify() {
-    programmerBoard.powerDown();
+void finishVerify(Session& s) {
+    s.board.powerDown();
     printf("Done.                     \r");
 }
 
-bool hasEeprom() {
-    if (chip().eeprom != 0) return true;
-    printf("\r\n\a%s don't have EEPROM!\r\n", chip().name);
+bool hasEeprom(const Session& s) {
+    if (s.chip.eeprom != 0) return true;
+    printf("\r\n\a%s don't have EEPROM!\r\n", s.chip.name);
     return false;
 }

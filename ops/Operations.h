@@ -1,29 +1,26 @@
-// Device operations: write, verify, erase and counter, dumps, displays.
+// Device operations: write, verify, erase and counter, dumps, displays. Each brackets its
+// chip traffic between a power-up and a power-down of the session's board.
 #pragma once
+#include "ops/Session.h"
 
-extern int cycleCounter;
-extern int lastProgramDumpAddress;
-extern int lastDataDumpAddress;
-// Mismatches and break-offs of all writes and verifies of this run (the batch exit status reads it).
-extern int errorTotal;
+void writeChip(Session& s);
+void writePic18(Session& s);
+void verifyChip(Session& s);
+void verifyPic18(Session& s);
+void verifyVddRange(Session& s);
 
-void writeChip();
-void writePic18();
-void verifyChip();
-void verifyPic18();
-void verifyVddRange();
+void eraseProgramMemory(Session& s);
+void eraseDataMemory(Session& s);
+void eraseAllMemory(Session& s);
+void readCycleCounter(Session& s, int countAddress);
+void writeCycleCounter(Session& s, int countAddress);
 
-void eraseProgramMemory();
-void eraseDataMemory();
-void eraseAllMemory();
-void readCycleCounter(int countAddress);
-void writeCycleCounter(int countAddress);
+// adr1, adr2: the typed addresses, -1 when not given.
+void dumpProgramMemory(Session& s, int adr1, int adr2);
+void dumpDataMemory(Session& s, int adr1, int adr2);
 
-void dumpProgramMemory(int adr1, int adr2);
-void dumpDataMemory(int adr1, int adr2);
-
-void showIdLocations();
-void showConfiguration();
+void showIdLocations(Session& s);
+void showConfiguration(Session& s);
 void printBits(int value, int n);
 void printMaskedBits(int value, int n, int mask);
-int listConfigArea();
+int listConfigArea(Session& s);

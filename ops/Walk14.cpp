@@ -2,108 +2,100 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/ProgrammerBoard.h"
+#include "engine/Commands.h"
+#include "model/AddressMap.h"
 #include "ops/Errors.h"
 
 namespace {
 
-void enterProgramMemory() {
-    programmerBoard.powerUp();
-    serialProgrammer.setSpace(kProgramSpace);
+void enterProgramMemory(Session& s) {
+    s.board.powerUp();
+    s.engine.setSpace(MemorySpace::program);
 }
 
-void enterDataMemory() {
-    serialProgrammer.setSpace(kDataSpace);
-    programmerBoard.powerDown();
-    programmerBoard.powerUp();
+void enterDataMemory(Session& s) {
+    s.engine.setSpace(MemorySpace::data);
+    s.board.powerDown();
+    s.board.powerUp();
 }
 
-void enterConfiguration() {
-    programmerBoard.powerDown();
-    programmerBoard.powerUp();
-    serialProgrammer.setSpace(kConfigSpace);
-    loadConfigurationAddress();
+void enterConfiguration(Session& s) {
+    s.board.powerDown();
+    s.board.powerUp();
+    s.engine.setSpace(MemorySpace::config);
+    loadConfigurationAddress(s);
 }
 
 struct RegionWalk {
-    MemoryCell* image;
+    MemoryCell* (*image)(Session& s);
     int cells;
     int base;
-    void (*enter)();
+    void (*enter)(Session& s);
     bool bellInMessage;
 };
 
 const RegionWalk regionWalks[] = {
-    {programImage, kProgramCells, 0x0000, enterProgramMemory, false},
-    {eepromImage, kEepromCells, 0x2100, enterDataMemory, true},
-    {configImage, kConfigCells, 0x2000, enterConfiguration, true},
+    {[](Session& s) -> MemoryCell* { return s.images.program; }, kProgramCells, 0, enterProgramMemory, false},
+    {[](Session& s) -> MemoryCell* { return s.images.eeprom; }, kEepromCells, map14::kEepromBase, enterDataMemory,
+     true},
+    {[](Session& s) -> MemoryCell* { return s.images.config; }, kConfigCells, map14::kConfigBase,
+     enterConfiguration, true},
 };
 
 const RegionWalk& walkOf(Region14 region) { return regionWalks[static_cast<int>(region)]; }
 
-// Where the chip's address counter stands, in image addressing.
-int currentAddress = 0;
-
-void enter(const RegionWalk& walk) {
-    walk.enter();
-    currentAddress = walk.base;
+void enter(Session& s, const RegionWalk& walk) {
+    walk.enter(s);
+    s.walkAddress = walk.base;
 }
 
 // The counter only counts up, and only a power cycle brings it back to the base.
-void stepTo(const RegionWalk& walk, int address) {
-    if (address < currentAddress) {
-        programmerBoard.powerDown();
-        enter(walk);
+void stepTo(Session& s, const RegionWalk& walk, int address) {
+    if (address < s.walkAddress) {
+        s.board.powerDown();
+        enter(s, walk);
     }
-    for (; currentAddress < address; ++currentAddress) serialProgrammer.incrementAddress();
+    for (; s.walkAddress < address; ++s.walkAddress) s.engine.incrementAddress();
 }
-
-bool calibrationNoticed = false;
 
 }  // namespace
 
-void loadConfigurationAddress() { serialProgrammer.sendCommandWithData(kLoadConfiguration, 0); }
+void loadConfigurationAddress(Session& s) { s.engine.sendCommandWithData(pic14::kLoadConfiguration, 0); }
 
-int readBandgapBits() {
-    serialProgrammer.setSpace(kConfigSpace);
-    programmerBoard.powerUp();
-    loadConfigurationAddress();
-    const int bandgap = serialProgrammer.advanceAndRead(7) & 0x3000;
-    programmerBoard.powerDown();
+int readBandgapBits(Session& s) {
+    s.engine.setSpace(MemorySpace::config);
+    s.board.powerUp();
+    loadConfigurationAddress(s);
+    const int bandgap = s.engine.advanceAndRead(map14::kConfigWordStep) & map14::kBandgapBits;
+    s.board.powerDown();
     return bandgap;
 }
 
-bool walkRegion(Region14 region, CellVisit visit) {
+bool walkRegion(Session& s, Region14 region, CellVisit visit) {
     const RegionWalk& walk = walkOf(region);
-    enter(walk);
-    for (int i = 0; i < walk.cells && walk.image[i].present; ++i) {
-        const MemoryCell& cell = walk.image[i];
-        stepTo(walk, cell.address);
-        if (visit(cell)) return false;
+    const MemoryCell* image = walk.image(s);
+    enter(s, walk);
+    for (int i = 0; i < walk.cells && image[i].present; ++i) {
+        const MemoryCell& cell = image[i];
+        stepTo(s, walk, cell.address);
+        if (visit(s, cell)) return false;
     }
     return true;
 }
 
-bool reportMismatch(Region14 region, int address, int expected, int actual) {
+bool reportMismatch(Session& s, Region14 region, int address, int expected, int actual) {
     const bool bellInMessage = walkOf(region).bellInMessage;
-    if (bellInMessage)
-        printf("\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\a\r\n", address, expected,
-               actual);
-    else
-        printf("\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\r\n", address, expected,
-               actual);
-    return countMismatch(!bellInMessage);
+    printf("\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X%s\r\n", address, expected, actual,
+           bellInMessage ? "\a" : "");
+    return countMismatch(s, !bellInMessage);
 }
 
-bool isKeptCalibration(const MemoryCell& cell, const char* verb) {
-    if (chip().family != 4 || cell.address != chip().program) return false;
-    if (!calibrationNoticed)
-        printf("\nOSCCAL word at 0x%04X kept, file value 0x%04X not %s\n", cell.address,
-               cell.value, verb);
-    calibrationNoticed = true;
+bool isKeptCalibration(Session& s, const MemoryCell& cell, const char* verb) {
+    if (s.chip.family != Family::calibrated14 || cell.address != s.chip.program) return false;
+    if (!s.calibrationNoticed)
+        printf("\nOSCCAL word at 0x%04X kept, file value 0x%04X not %s\n", cell.address, cell.value, verb);
+    s.calibrationNoticed = true;
     return true;
 }
 
-void startCalibrationNotice() { calibrationNoticed = false; }
+void startCalibrationNotice(Session& s) { s.calibrationNoticed = false; }

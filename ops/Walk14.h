@@ -1,48 +1,29 @@
 // Walking the three regions of a 14-bit chip cell by cell, as write and verify do.
 #pragma once
-#include "image/MemoryImage.h"
+#include "ops/Session.h"
 
 enum class Region14 { program, eeprom, config };
 
 // What a walk does at one cell, with the chip's address counter standing on it.
 // Returns true to stop the walk (too many errors).
-using CellVisit = bool (*)(const MemoryCell& cell);
+using CellVisit = bool (*)(Session& s, const MemoryCell& cell);
 
 // Enters the region and visits its image cells in image order, stepping the chip's address
 // counter forward to each. A cell below the current address is reached by entering the
 // region again and stepping from its base. False when a visit stopped the walk.
-bool walkRegion(Region14 region, CellVisit visit);
-
-// 14-bit command codes the operations send themselves.
-enum Command14 {
-    kLoadConfiguration = 0,
-    kBulkEraseSetup1 = 1,
-    kLoadProgramData = 2,
-    kLoadDataMemory = 3,
-    kReadProgramData = 4,
-    kReadDataMemory = 5,
-    kIncrementAddress = 6,
-    kBulkEraseSetup2 = 7,
-    kBeginProgramming = 8,
-    kBulkEraseProgram = 9,
-    kBulkEraseData = 11,
-    kEndProgramming = 14,
-};
-
-// What an erased 14-bit word reads.
-constexpr int kErasedWord = 0x3FFF;
+bool walkRegion(Session& s, Region14 region, CellVisit visit);
 
 // Load Configuration with data 0: the address counter goes to 0x2000.
-void loadConfigurationAddress();
+void loadConfigurationAddress(Session& s);
 // Family 4: the bandgap bits (12, 13) of the configuration word, read in a power cycle of
 // their own.
-int readBandgapBits();
+int readBandgapBits(Session& s);
 
 // Prints the region's mismatch line and counts it; true when the run must stop.
-bool reportMismatch(Region14 region, int address, int expected, int actual);
+bool reportMismatch(Session& s, Region14 region, int address, int expected, int actual);
 
 // Family 4 keeps its factory calibration in the last program word: true for that cell, which
 // write and verify then leave alone. The first such cell of a run prints one line with verb.
-bool isKeptCalibration(const MemoryCell& cell, const char* verb);
+bool isKeptCalibration(Session& s, const MemoryCell& cell, const char* verb);
 // A new write or verify run: the calibration line may be printed again.
-void startCalibrationNotice();
+void startCalibrationNotice(Session& s);

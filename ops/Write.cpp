@@ -1,104 +1,96 @@
 #include <cstdio>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
-#include "hw/ProgrammerBoard.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Walk14.h"
 
-int cycleCounter = 0;
-
 namespace {
 
-// Family 4: the chip's bandgap bits, programmed in place of the file's.
-int savedBandgap = 0;
-
-bool writeProgramCell(const MemoryCell& cell) {
-    if (isKeptCalibration(cell, "written")) return false;
-    if (serialProgrammer.readWord() == cell.value) {
+bool writeProgramCell(Session& s, const MemoryCell& cell) {
+    if (isKeptCalibration(s, cell, "written")) return false;
+    if (s.engine.readWord() == cell.value) {
         printf("Skiping at adress: %04x\r", cell.address);
         return false;
     }
     printf("Writing at adress: %04x\r", cell.address);
-    serialProgrammer.programWord(cell.value, chip().delay[0]);
-    const int actual = serialProgrammer.readWord();
+    s.engine.programWord(cell.value, s.chip.delay[0]);
+    const int actual = s.engine.readWord();
     if (actual == cell.value) return false;
-    return reportMismatch(Region14::program, cell.address, cell.value, actual);
+    return reportMismatch(s, Region14::program, cell.address, cell.value, actual);
 }
 
-bool writeEepromCell(const MemoryCell& cell) {
-    if ((serialProgrammer.readWord() & 0xFF) == cell.value) {
+bool writeEepromCell(Session& s, const MemoryCell& cell) {
+    if ((s.engine.readWord() & 0xFF) == cell.value) {
         printf("Skiping at adress: %04x\r", cell.address);
         return false;
     }
     printf("Writing at adress: %04x\r", cell.address);
-    serialProgrammer.programWord(cell.value, chip().delay[1]);
-    const int actual = serialProgrammer.readWord() & 0xFF;
+    s.engine.programWord(cell.value, s.chip.delay[1]);
+    const int actual = s.engine.readWord() & 0xFF;
     if (actual == cell.value) return false;
-    return reportMismatch(Region14::eeprom, cell.address, cell.value, actual);
+    return reportMismatch(s, Region14::eeprom, cell.address, cell.value, actual);
 }
 
-bool writeConfigCell(const MemoryCell& cell) {
-    const ChipDefinition& c = chip();
+bool writeConfigCell(Session& s, const MemoryCell& cell) {
+    const ChipDefinition& c = s.chip;
     if (c.count != 0 && cell.address == c.count) return false;  // written at the end instead
     const bool configWord = cell.address == c.config;
     int value = cell.value;
-    if (configWord) value = (value & c.mask[0]) | (c.family == 4 ? savedBandgap : 0);
+    if (configWord) value = (value & c.mask[0]) | (c.family == Family::calibrated14 ? s.savedBandgap : 0);
     printf("Writing at adress: %04x\r", cell.address);
-    serialProgrammer.programWord(value, c.delay[0]);
-    int actual = serialProgrammer.readWord();
+    s.engine.programWord(value, c.delay[0]);
+    int actual = s.engine.readWord();
     if (configWord) {
         value &= c.mask[0];
         actual &= c.mask[0];
     }
     if (actual == value) return false;
-    return reportMismatch(Region14::config, cell.address, value, actual);
+    return reportMismatch(s, Region14::config, cell.address, value, actual);
 }
 
-void storeIncrementedCounter() {
-    if (chip().count == 0) return;
+void storeIncrementedCounter(Session& s) {
+    if (s.chip.count == 0) return;
     printf("\nWriting cycle counter...");
-    ++cycleCounter;
-    writeCycleCounter(chip().count);
-    printf("\rTotal Erase/Write cycle: %d", cycleCounter);
+    ++s.cycleCounter;
+    writeCycleCounter(s, s.chip.count);
+    printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
 }
 
 // What happens before the walk, by family.
-void prepareFamily1() {}
-void prepareFamily2() { eraseProgramMemory(); }
-void prepareFamily4() {
-    savedBandgap = readBandgapBits();
-    eraseAllMemory();
+void prepareFamily1(Session&) {}
+void prepareFamily2(Session& s) { eraseProgramMemory(s); }
+void prepareFamily4(Session& s) {
+    s.savedBandgap = readBandgapBits(s);
+    eraseAllMemory(s);
 }
 
 // Program memory, data EEPROM, configuration area. A break-off after an opening erase still
 // stores the counter: the erase has cleared it and the chip went through a cycle.
-void write14(void (*prepare)(), bool erases) {
-    startErrorCount();
-    startCalibrationNotice();
-    serialProgrammer.setFamily(chip().family);
-    readCycleCounter(chip().count);
-    prepare();
-    const bool complete = walkRegion(Region14::program, writeProgramCell) &&
-                          walkRegion(Region14::eeprom, writeEepromCell) &&
-                          walkRegion(Region14::config, writeConfigCell);
+void write14(Session& s, void (*prepare)(Session&), bool erases) {
+    startErrorCount(s);
+    startCalibrationNotice(s);
+    s.engine.setFamily(s.chip.family);
+    readCycleCounter(s, s.chip.count);
+    prepare(s);
+    const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
+                          walkRegion(s, Region14::eeprom, writeEepromCell) &&
+                          walkRegion(s, Region14::config, writeConfigCell);
     if (complete) {
-        programmerBoard.powerDown();
+        s.board.powerDown();
         printf("Writing complete.      \r");
     }
-    if (complete || erases) storeIncrementedCounter();
+    if (complete || erases) storeIncrementedCounter(s);
 }
 
 }  // namespace
 
-void writeChip() {
-    programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
-    switch (chip().family) {
-        case 1: write14(prepareFamily1, false); break;
-        case 2: write14(prepareFamily2, true); break;
-        case 3: writePic18(); break;
-        case 4: write14(prepareFamily4, true); break;
+void writeChip(Session& s) {
+    s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
+    switch (s.chip.family) {
+        case Family::bulkErase14: write14(s, prepareFamily1, false); break;
+        case Family::endCommand14: write14(s, prepareFamily2, true); break;
+        case Family::pic18: writePic18(s); break;
+        case Family::calibrated14: write14(s, prepareFamily4, true); break;
         default: break;
     }
 }

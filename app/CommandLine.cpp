@@ -1,0 +1,93 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr int kMaxArguments = 4;
+
+bool sameTextIgnoringCase(const char* a, const char* b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+// "/name": selects every slot of that name; the second character may set a batch switch.
+void takeSlashArgument(const char* argument, const ChipTable& table, CommandLine& line) {
+    for (int slot = 1; slot <= table.count; ++slot)
+        if (sameTextIgnoringCase(argument + 1, table.slot[slot].name)) selectChip(table, slot, line);
+    char second = argument[1];
+    if (second == 'P' || second == 'p') line.batchWrite = true;
+    if (second == 'V' || second == 'v') line.batchVerify = true;
+}
+
+bool isDirectorySeparator(char c) { return c == '\\' || c == platform::pathSeparator(); }
+
+// A chip name or switch. Where '/' also separates directories, an argument holding a second
+// '/' is an absolute path instead: no chip name or switch contains one.
+bool isSlashArgument(const char* argument) {
+    if (argument[0] != '/') return false;
+    return platform::pathSeparator() != '/' || strchr(argument + 1, '/') == nullptr;
+}
+
+// A name keeps its extension when the backward search for a separator or '.' stops at a '.'.
+bool hasExtension(const char* name, size_t length) {
+    size_t i = length - 1;
+    while (i > 0 && name[i] != '.' && !isDirectorySeparator(name[i])) --i;
+    return name[i] == '.';
+}
+
+// The file name argument, ".hex" added when it has no extension. A name too long for the
+// field is refused; it still counts as the command line's file name.
+void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
+    if (fileNamed) {
+        printf("Multiple FileName Specifications\n");
+        return;
+    }
+    fileNamed = true;
+    size_t length = strlen(argument);
+    const char* extension = hasExtension(argument, length) ? "" : ".hex";
+    if (length + strlen(extension) >= sizeof line.hexFileName) {
+        printf("File name too long (at most %d characters with extension)!\n",
+               static_cast<int>(sizeof line.hexFileName) - 1);
+        return;
+    }
+    strcpy(line.hexFileName, argument);
+    strcat(line.hexFileName, extension);
+}
+
+}  // namespace
+
+bool isFirstSwitch(int argc, char** argv, char letter) {
+    return argc > 1 && argv[1][0] == '/' && argv[1][1] == letter;
+}
+
+void printUsage() {
+    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n");
+    printf("Where: PICType\n");
+    printf("       /V compare content of PIC with file\n");
+    printf("       /P write file to PIC\n");
+}
+
+void selectChip(const ChipTable& table, int index, CommandLine& line) {
+    line.selectedChip = index;
+    printf("%s is select\n", table.slot[index].name);
+}
+
+bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line) {
+    line.hexFileName[0] = '\0';
+    bool fileNamed = false;
+    if (argc > 1 && argc - 1 <= kMaxArguments) {
+        for (int i = 1; i < argc; ++i) {
+            if (isSlashArgument(argv[i])) takeSlashArgument(argv[i], table, line);
+            else if (argv[i][0] != '\0') takeFileName(argv[i], fileNamed, line);
+        }
+    }
+    if (line.hexFileName[0]) return true;
+    printf("No HEX-File to load\n");
+    return false;
+}

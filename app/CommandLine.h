@@ -1,0 +1,21 @@
+// The command line: HEX file name, chip type, batch switches.
+#pragma once
+#include "model/ChipDefinition.h"
+
+constexpr int kHexFileNameLength = 128;
+
+struct CommandLine {
+    char hexFileName[kHexFileNameLength] = {};
+    bool batchWrite = false;
+    bool batchVerify = false;
+    int selectedChip = 0;  // slot of table, 0 = none named
+};
+
+// True when argv[1] is the switch /letter (/? usage, /s board reset).
+bool isFirstSwitch(int argc, char** argv, char letter);
+void printUsage();
+// Fills line from argv, printing the selection of every chip named and each refusal. True
+// when a file name was taken; "No HEX-File to load" is printed otherwise.
+bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line);
+// Selects slot index: prints "<name> is select".
+void selectChip(const ChipTable& table, int index, CommandLine& line);

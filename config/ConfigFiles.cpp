@@ -1,0 +1,210 @@
+#include "config/ConfigFiles.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/AddressMap.h"
+
+namespace {
+
+constexpr int kLinePiece = kLineLength + 1;  // a read piece and its terminator
+
+// Number scans: leading white space, optional sign (hex: optional 0x), digits. False when
+// no digit is there; the value then stays as it was.
+bool scanNumber(const char* text, int base, int& value) {
+    char* end = nullptr;
+    long long scanned = strtoll(text, &end, base);
+    if (end == text) return false;
+    value = static_cast<int>(scanned);
+    return true;
+}
+
+bool scanDecimal(const char* text, int& value) { return scanNumber(text, 10, value); }
+bool scanHex(const char* text, int& value) { return scanNumber(text, 16, value); }
+
+// The value text of a line: everything after its first '=' (the end of the line without one).
+const char* valueText(const char* line) {
+    const char* eq = strchr(line, '=');
+    return eq ? eq + 1 : line + strlen(line);
+}
+
+bool hasKey(const char* line, const char* key) { return strstr(line, key) != nullptr; }
+
+// A list key: the first value after the '=', then one more value after every ',' of the line.
+void scanList(const char* line, int* values, int count, int base) {
+    int index = 0;
+    scanNumber(valueText(line), base, values[0]);
+    for (const char* p = line; *p; ++p) {
+        if (*p != ',') continue;
+        if (++index >= count) return;  // more values than the field holds: ignored
+        scanNumber(p + 1, base, values[index]);
+    }
+}
+
+// Reads the file piece by piece, handing every non-comment piece (normalised, as read, and
+// the file, for values that go on in more pieces) to handle. False when it cannot be opened.
+template <class Handle>
+bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
+    char path[kPathLength];
+    if (strlen(directory) + strlen(fileName) >= sizeof path) return false;
+    strcpy(path, directory);
+    strcat(path, fileName);
+    FILE* file = fopen(path, "rb");
+    if (!file) return false;
+    char raw[kLinePiece];
+    char line[kLinePiece];
+    while (fgets(raw, sizeof raw, file)) {
+        if (raw[0] == ';') continue;
+        strcpy(line, raw);
+        normalizeLine(line);
+        handle(line, raw, file);
+    }
+    fclose(file);
+    return true;
+}
+
+// A path-like value as written (blanks kept): the text after the first '=' of the raw piece,
+// joined with the following pieces up to the line end, surrounding blanks trimmed. False,
+// after a warning, when it does not fit a field.
+bool readTextValue(const char* raw, FILE* file, char* value) {
+    size_t length = 0;
+    bool fits = true;
+    auto append = [&](const char* text) {
+        size_t n = strlen(text);
+        if (length + n >= kPathLength) fits = false;
+        else memcpy(value + length, text, n), length += n;
+    };
+    append(strchr(raw, '=') + 1);
+    char piece[kLinePiece];
+    bool ended = strchr(raw, '\n') != nullptr;
+    while (!ended && fgets(piece, sizeof piece, file)) {
+        append(piece);
+        ended = strchr(piece, '\n') != nullptr;
+    }
+    if (!fits) {
+        printf("Value in fenwax.cfg too long, ignored\n");
+        return false;
+    }
+    while (length > 0 && strchr(" \t\r\n", value[length - 1])) --length;
+    value[length] = '\0';
+    size_t start = strspn(value, " \t");
+    memmove(value, value + start, length - start + 1);
+    return true;
+}
+
+void handleSettingsLine(ProgrammerSettings& settings, const char* line, const char* raw, FILE* file) {
+    const char* value = valueText(line);
+    int number = 0;
+    if (hasKey(line, "port=")) scanHex(value, settings.port);
+    if (hasKey(line, "delay=") && scanDecimal(value, number)) settings.delay = number;
+    if (hasKey(line, "vddvar=")) {
+        scanList(line, settings.vddvar + 1, kVddCount - 1, 10);
+        settings.vddvarDefined = true;
+    }
+    if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
+    if (hasKey(line, "dumpsize=") && scanDecimal(value, number))
+        settings.dumpsize = number > INT_MIN ? number - 1 : number;
+    bool access = hasKey(line, "access="), trace = hasKey(line, "trace=");
+    char text[kPathLength];
+    if ((access || trace) && readTextValue(raw, file, text)) {
+        if (access) strcpy(settings.access, text);
+        if (trace) strcpy(settings.trace, text);
+    }
+}
+
+// Filling the chip table from pic.cfg, section by section.
+class ChipTableReader {
+public:
+    explicit ChipTableReader(ChipTable& table) : table(table) { reset(); }
+
+    void handle(const char* line) {
+        if (line[0] == '[') openSection(line);
+        ChipDefinition& c = table.slot[currentSlot];
+        const char* value = valueText(line);
+        int number = 0;
+        if (hasKey(line, "family=")) c.family = familyFromCode(scanDecimal(value, number) ? number : 0);
+        if (hasKey(line, "pinout=") && !scanDecimal(value, c.pinout)) c.pinout = 0;
+        if (hasKey(line, "delay=")) scanList(line, c.delay, kDelayCount, 10);
+        if (hasKey(line, "program=")) scanHex(value, c.program);
+        if (hasKey(line, "eeprom=")) scanHex(value, c.eeprom);
+        if (hasKey(line, "config=")) scanHex(value, c.config);
+        if (hasKey(line, "count=") && scanHex(value, c.count)) {
+            countRefused[currentSlot] = c.count != 0 && c.count < map14::kConfigBase;
+            if (countRefused[currentSlot]) c.count = 0;
+        }
+        if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
+        if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+    }
+
+    void warnRefusedCounters() const {
+        for (int slot = 1; slot <= table.count; ++slot)
+            if (countRefused[slot])
+                printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
+    }
+
+private:
+    void reset() {
+        for (int slot = 1; slot < kChipSlots; ++slot) {
+            ChipDefinition& c = table.slot[slot];
+            strcpy(c.name, "PIC not define!");
+            c.pinout = c.program = c.eeprom = c.count = 0;
+            c.family = familyFromCode(0);
+            for (int& d : c.delay) d = 0;
+            for (int& m : c.mask) m = 0xFF;
+        }
+        table.count = 0;
+    }
+
+    // Key lines before the first section, and sections beyond the table, fill slot 0.
+    void openSection(const char* line) {
+        if (table.count >= kChipSlots - 1) {
+            currentSlot = 0;
+            return;
+        }
+        currentSlot = ++table.count;
+        // '[', name, ']' and CR LF: the name lies between the first and the last three characters.
+        int length = static_cast<int>(strlen(line)) - 4;
+        if (length < 0) length = 0;
+        if (length > kNameLength - 1) length = kNameLength - 1;
+        char* name = table.slot[currentSlot].name;
+        memcpy(name, line + 1, static_cast<size_t>(length));
+        name[length] = '\0';
+    }
+
+    ChipTable& table;
+    int currentSlot = 0;
+    // Slots whose count key was refused (below the configuration area).
+    bool countRefused[kChipSlots] = {};
+};
+
+}  // namespace
+
+void normalizeLine(char* line) {
+    char* out = line;
+    for (const char* in = line; *in; ++in) {
+        if (*in == ' ') continue;
+        *out++ = (*in >= 'A' && *in <= 'Z') ? static_cast<char>(*in - 'A' + 'a') : *in;
+    }
+    *out = '\0';
+}
+
+bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+    auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
+        handleSettingsLine(settings, line, raw, file);
+    };
+    if (!readConfigFile(directory, "fenwax.cfg", settingsLine)) {
+        printf("Can't read config information. File fenwax.cfg not found\n");
+        printf("Run calibrate program\n");
+        return false;
+    }
+    ChipTableReader reader(table);
+    auto chipLine = [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
+    if (!readConfigFile(directory, "pic.cfg", chipLine)) {
+        printf("Can't read config information. File pic.cfg not found\n");
+        return false;
+    }
+    reader.warnRefusedCounters();
+    return true;
+}

@@ -1,0 +1,8 @@
+// Loading an Intel HEX file into the memory images of one chip type.
+#pragma once
+#include "model/ChipDefinition.h"
+#include "model/MemoryImage.h"
+
+// Clears images and fills them from fileName, each address checked against chip; prints
+// "Loading file - OK" or the one line that stops the load (images then left empty).
+bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images);

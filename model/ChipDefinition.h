@@ -1,0 +1,23 @@
+// Chip types of pic.cfg: one record a type, the table of all of them.
+#pragma once
+#include "model/Family.h"
+#include "model/Limits.h"
+
+struct ChipDefinition {
+    char name[kNameLength];
+    int pinout;
+    Family family;
+    int delay[kDelayCount];  // program word, EEPROM byte, erase (ms)
+    int program;             // last program address
+    int eeprom;              // last EEPROM address (0 = none)
+    int config;
+    int count;               // cycle-counter word (0 = none)
+    int mask[kMaskCount];
+    int check;               // first VddTable index of the sweep
+};
+
+// Slot 0 is never offered: it holds the defaults, and the key lines outside any section.
+struct ChipTable {
+    ChipDefinition slot[kChipSlots] = {};
+    int count = 0;  // types in slots 1..count
+};

@@ -1,0 +1,25 @@
+// Memory images: the in-memory copy of the HEX file, by memory space.
+#pragma once
+
+struct MemoryCell {
+    int present;
+    int address;
+    int value;
+};
+
+constexpr int kProgramCells = 65535;
+constexpr int kConfigCells = 47;
+constexpr int kEepromCells = 271;
+constexpr int kIdCells = 47;
+
+// 14-bit families fill the images in file order, compacted; PIC18 program bytes stand at
+// their own address.
+struct MemoryImages {
+    MemoryCell program[kProgramCells];
+    MemoryCell config[kConfigCells];
+    MemoryCell eeprom[kEepromCells];
+    MemoryCell id[kIdCells];
+
+    // Every cell {0, 0, 0xFFFF}.
+    void clear();
+};
