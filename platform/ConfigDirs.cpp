@@ -44,4 +44,15 @@ void appendConfigDir(ConfigDirs& dirs, const char* head, const char* tail) {
     else path[0] = '\0';
 }
 
+ConfigDirs configDirs(const char* executableDir) {
+    ConfigDirs dirs;
+    if (configDirRestricted()) {
+        appendConfigDir(dirs, getenv("TOLBRUN_CONFIG_DIR"));
+        return dirs;
+    }
+    appendConfigDir(dirs, executableDir);
+    appendUserConfigDirs(dirs);
+    return dirs;
+}
+
 }  // namespace platform

@@ -27,4 +27,7 @@ ConfigDirs configDirs(const char* executableDir);
 // Nothing is appended when head is null or empty, the list is full or the path does not fit.
 void appendConfigDir(ConfigDirs& dirs, const char* head, const char* tail = "");
 
+// Appends the directories that follow the executable's: the user's, then the system's.
+void appendUserConfigDirs(ConfigDirs& dirs);
+
 }  // namespace platform

@@ -4,15 +4,6 @@
 
 namespace platform {
 
-ConfigDirs configDirs(const char* executableDir) {
-    ConfigDirs dirs;
-    if (configDirRestricted()) {
-        appendConfigDir(dirs, getenv("TOLBRUN_CONFIG_DIR"));
-        return dirs;
-    }
-    appendConfigDir(dirs, executableDir);
-    appendConfigDir(dirs, getenv("APPDATA"), "tolbrun");
-    return dirs;
-}
+void appendUserConfigDirs(ConfigDirs& dirs) { appendConfigDir(dirs, getenv("APPDATA"), "tolbrun"); }
 
 }  // namespace platform
