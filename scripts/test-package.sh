@@ -8,7 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 root=$PWD
 jobs=${JOBS:-$(nproc)}
-version=$(sed -n 's/^project(tolbrun VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 scratch=$(mktemp -d /tmp/tolbrun-package-XXXXXX)
 cleanup() {
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
@@ -35,6 +34,7 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLBRUN_TESTS=OFF \
   -DTOLBRUN_BENCH=OFF >/dev/null
 cmake --build build-package -j "$jobs"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 rm -f build-package/tolbrun_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$root/build-package/tolbrun_${version}_$(dpkg --print-architecture).deb
@@ -120,6 +120,7 @@ else
     expect_in "$log" "Done." "tolbrun-demo"
     dir=$(sed -n "s/^tolbrun-demo: the simulated board's files are in //p" <<<"$log")
     expect_in "$(cat "$dir/simboard.log")" "violations 0" "the simulated board's log"
+    echo "tolbrun-demo wrote and verified the example in $dir"
   done
 fi
 
@@ -148,7 +149,7 @@ if grep -qi '^vddvar' "$win/fenwax.cfg"; then fail "the zip's fenwax.cfg holds a
 WINEPREFIX=$scratch/wine
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-wineboot -i >/dev/null 2>&1 || true
+wineboot -i </dev/null >/dev/null 2>&1 || true
 cp "$win/sim/fenwax.cfg" "$win/fenwax.cfg"
 log=$(cd "$win" && wine tolbrun.exe 'examples\blink84' /16f84a /P /V </dev/null 2>&1 | tr -d '\r') ||
   fail "the zip's tolbrun.exe on its simulated board failed: $log"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct SearchCase {
     bool restricted;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
 
 const std::string longPath = "/" + std::string(300, 'x');
 
