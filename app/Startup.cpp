@@ -23,6 +23,7 @@ struct Program {
 
     ProgrammerSettings settings;
     ChipTable table;
+    ConfigSources configSources;
     CommandLine commandLine;
     bool runningOnNT = false;
     PortBackends backends;
@@ -128,7 +129,9 @@ int openBoard(Program& p, int argc, char** argv) {
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
     char directory[kPathLength];
-    if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    if (!findConfigDir(directory)) return kExitStartupFailed;
+    if (!loadConfiguration(platform::configDirs(directory), p.settings, p.table, p.configSources))
+        return kExitStartupFailed;
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");

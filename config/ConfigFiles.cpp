@@ -190,21 +190,52 @@ void normalizeLine(char* line) {
     *out = '\0';
 }
 
-bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+namespace {
+
+// Reads fileName from the first of dirs that holds it, noting that directory in found.
+template <class Handle>
+bool readFromFirst(const platform::ConfigDirs& dirs, const char* fileName, Handle handle, char* found) {
+    for (int i = 0; i < dirs.count; ++i) {
+        if (!readConfigFile(dirs.dir[i], fileName, handle)) continue;
+        snprintf(found, platform::kConfigDirLength, "%s", dirs.dir[i]);
+        return true;
+    }
+    return false;
+}
+
+void printSearchedDirs(const platform::ConfigDirs& dirs) {
+    printf("Looked in:");
+    for (int i = 0; i < dirs.count; ++i) printf("%s %s", i ? "," : "", dirs.dir[i]);
+    printf("\n");
+}
+
+}  // namespace
+
+bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
+                       ConfigSources& sources) {
     auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
         handleSettingsLine(settings, line, raw, file);
     };
-    if (!readConfigFile(directory, "fenwax.cfg", settingsLine)) {
+    if (!readFromFirst(dirs, "fenwax.cfg", settingsLine, sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
+        printSearchedDirs(dirs);
         return false;
     }
     ChipTableReader reader(table);
     auto chipLine = [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
-    if (!readConfigFile(directory, "pic.cfg", chipLine)) {
+    if (!readFromFirst(dirs, "pic.cfg", chipLine, sources.picDir)) {
         printf("Can't read config information. File pic.cfg not found\n");
+        printSearchedDirs(dirs);
         return false;
     }
     reader.warnRefusedCounters();
     return true;
+}
+
+bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+    platform::ConfigDirs dirs;
+    platform::appendConfigDir(dirs, directory);
+    ConfigSources sources;
+    return loadConfiguration(dirs, settings, table, sources);
 }

@@ -236,14 +236,15 @@ TEST(Settings, MissingFiles) {
     TempDir dir;
     Loaded noFenwax = load(dir, nullptr, "[a]\r\n");
     EXPECT_FALSE(noFenwax.ok);
-    EXPECT_EQ(noFenwax.output,
-              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
+    EXPECT_EQ(noFenwax.output, "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n"
+                               "Looked in: " + dir.path().string() + "/\n");
     EXPECT_STREQ(noFenwax.table.slot[1].name, "");
 
     TempDir other;
     Loaded noPic = load(other, "maxerr=2\r\ndelay=7\r\n", nullptr);
     EXPECT_FALSE(noPic.ok);
-    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\nLooked in: " +
+                                other.path().string() + "/\n");
     EXPECT_EQ(noPic.settings.maxerr, 2);
     EXPECT_EQ(noPic.settings.delay, 7);
     EXPECT_STREQ(noPic.table.slot[1].name, "PIC not define!");
