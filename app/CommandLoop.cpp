@@ -141,6 +141,7 @@ void writeCommand(Shell& shell) {
         printf("No data to write!\n");
         return;
     }
+    if (!checkDeviceId(shell.session)) return;
     shell.stopwatch.start();
     writeChip(shell.session);
     printTotalTime(shell.stopwatch, "write");

@@ -1,6 +1,5 @@
 #include <cstdio>
 
-#include "ops/DeviceId.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Walk14.h"
@@ -87,7 +86,6 @@ void write14(Session& s, void (*prepare)(Session&), bool erases) {
 
 void writeChip(Session& s) {
     s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
-    if (!checkDeviceId(s)) return;
     switch (s.chip.family) {
         case Family::bulkErase14: write14(s, prepareFamily1, false); break;
         case Family::endCommand14: write14(s, prepareFamily2, true); break;
