@@ -12,6 +12,7 @@
 #include "hw/PortBackends.h"
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
@@ -86,7 +87,7 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 int runBatch(Program& p, Session& s) {
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        writeChip(s);
+        if (checkDeviceId(s)) writeChip(s);
     }
     if (p.commandLine.batchVerify) {
         printf("\nVerifying...\n");

@@ -136,6 +136,12 @@ public:
         }
         if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+        if (hasKey(line, "devid=")) {
+            int devid[2] = {0, 0};
+            scanList(line, devid, 2, 16);
+            c.devid = devid[0];
+            c.devidMask = devid[1];
+        }
     }
 
     void warnRefusedCounters() const {
@@ -149,7 +155,7 @@ private:
         for (int slot = 1; slot < kChipSlots; ++slot) {
             ChipDefinition& c = table.slot[slot];
             strcpy(c.name, "PIC not define!");
-            c.pinout = c.program = c.eeprom = c.count = 0;
+            c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
             c.family = familyFromCode(0);
             for (int& d : c.delay) d = 0;
             for (int& m : c.mask) m = 0xFF;
