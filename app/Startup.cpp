@@ -13,6 +13,7 @@
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -31,6 +32,8 @@ struct Program {
     ProgrammerBoard board{lines};
     SerialProgrammer engine{lines};
     MemoryImages images;
+    // The recovery file in the configuration directory.
+    char recoveryPath[kPathLength] = {};
 };
 
 // Directory of the executable, separator included.
@@ -40,6 +43,13 @@ bool findConfigDir(char (&directory)[kPathLength]) {
     if (!lastSeparator) return false;
     lastSeparator[1] = '\0';
     return true;
+}
+
+// The recovery file beside the configuration; none when the path would not fit.
+void setRecoveryPath(Program& p, const char* directory) {
+    if (strlen(directory) + sizeof kRecoveryFileName > sizeof p.recoveryPath) return;
+    strcpy(p.recoveryPath, directory);
+    strcat(p.recoveryPath, kRecoveryFileName);
 }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
@@ -83,11 +93,12 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 }
 
 int runBatch(Program& p, Session& s) {
+    InterruptDeferral deferral;
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
         writeChip(s);
     }
-    if (p.commandLine.batchVerify) {
+    if (p.commandLine.batchVerify && !interruptStopRequested()) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
@@ -129,6 +140,7 @@ int openBoard(Program& p, int argc, char** argv) {
 int startUp(Program& p, int argc, char** argv) {
     char directory[kPathLength];
     if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    setRecoveryPath(p, directory);
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
@@ -147,6 +159,7 @@ int startUp(Program& p, int argc, char** argv) {
         return kExitStartupFailed;
     }
     p.board.powerDown();
+    announceRecoveryFile(p.recoveryPath);
     return kGoOn;
 }
 
@@ -163,6 +176,7 @@ int run(Program& p, int argc, char** argv) {
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
+    session.recoveryPath = p.recoveryPath;
     const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
     const bool batch = line.batchWrite || line.batchVerify;
     if (loaded && batch) return runBatch(p, session);
