@@ -83,3 +83,19 @@ TEST_F(ShellOnSimulatedBoard, WorkingVoltageBeforeEveryPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trace that cannot be written is said once; the write goes on and succeeds.
+TEST_F(ShellOnSimulatedBoard, UnwritableTraceIsSaidOnce) {
+    writeFile(inst / "fenwax.cfg", std::string(kFenwax) + "trace=/dev/full\r\n");
+    RunResult r = inst.run({"/P", "prog", "/16f84a"});
+    const std::string line = "Trace file /dev/full cannot be written; the program goes on without a trace.\n";
+    const size_t first = r.output.find(line);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(line, first + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(chipWord(0), 0x280A);
+}
+
+}  // namespace
