@@ -205,10 +205,15 @@ bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages&
         std::printf("File \"%s\" not found\n", fileName);
         return false;
     }
-    std::printf("Loading file -");
-    const bool loaded = Load(fileName, chip, images).readRecords(file);
+    const bool loaded = loadHexStream(file, fileName, chip, images);
     std::fclose(file);
-    if (!loaded) {
+    return loaded;
+}
+
+bool loadHexStream(std::FILE* file, const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
+    images.clear();
+    std::printf("Loading file -");
+    if (!Load(fileName, chip, images).readRecords(file)) {
         images.clear();
         return false;
     }
