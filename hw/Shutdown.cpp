@@ -21,7 +21,6 @@ volatile sig_atomic_t operationInterrupted = 0;
 volatile sig_atomic_t shuttingDown = 0;
 
 constexpr char kMessage[] = "\nInterrupted: programmer powered down, port released.\n";
-constexpr char kOperationMessage[] = "\nOperation interrupted: programmer powered down, port released.\n";
 constexpr char kOutputLostMessage[] = "\nStandard output closed: programmer powered down, port released.\n";
 constexpr int kSwitchWaitUs = 10000;
 
@@ -67,7 +66,7 @@ void finishOperation() {
     const bool interrupted = operationInterrupted;
     std::fflush(stdout);
     releaseBoard();
-    if (interrupted) say(STDOUT_FILENO, kOperationMessage);
+    if (interrupted) say(STDOUT_FILENO, kMessage);
     else say(STDERR_FILENO, kOutputLostMessage);
     _exit(interrupted ? kExitInterrupted : kExitOutputLost);
 }

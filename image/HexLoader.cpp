@@ -50,6 +50,7 @@ private:
     // 14-bit: a word whose low byte ended the last data record, waiting for its high byte.
     std::int64_t pendingWord = -1;
     int pendingLow = 0;
+    int pendingLine = 0;
 };
 
 // Prints the one line that stops a load; always false.
@@ -121,11 +122,16 @@ bool Load::storeHalf14(std::int64_t w, int low) {
     return refuse("half a word at 0x%04" PRIX64, w);
 }
 
+// Told with the line that gave the byte.
 bool Load::flushPendingHalf() {
     if (pendingWord < 0) return true;
     const std::int64_t w = pendingWord;
     pendingWord = -1;
-    return storeHalf14(w, pendingLow);
+    const int line = lineNumber;
+    lineNumber = pendingLine;
+    const bool stored = storeHalf14(w, pendingLow);
+    lineNumber = line;
+    return stored;
 }
 
 // 14-bit: every byte by its own byte address, word = address / 2, the low byte at the even
@@ -150,6 +156,7 @@ bool Load::storeBytes14(const HexRecordParser& record) {
         } else {
             pendingWord = a / 2;
             pendingLow = record.byteAt(i);
+            pendingLine = lineNumber;
         }
     }
     return true;

@@ -126,7 +126,7 @@ TEST_P(InterruptedOperation, KeepsCalibrationAndCounterAndReleasesTheBoard) {
     for (const std::string& point : interruptPoints(writes, cycles)) {
         RunResult result = board.run(c.command, point);
         EXPECT_EQ(result.status, 130) << point << result.output;
-        EXPECT_NE(result.output.find("nterrupted: programmer powered down, port released.\n"), std::string::npos)
+        EXPECT_NE(result.output.find("\nInterrupted: programmer powered down, port released.\n"), std::string::npos)
             << point << result.output;
         board.expectChipIntact(counter, point);
         board.expectBoardReleased(point);

@@ -54,7 +54,7 @@ TEST_F(ByteAddress, HalfAProgramOrConfigurationWordIsRefusedWithItsLine) {
     const Refusal cases[] = {
         {record({2, 0x00, 0x01, 0, 0x34, 0x12}) + kEnd, "prog.hex:1: half a word at 0x0000\n"},
         {record({2, 0x00, 0x00, 0, 0x34, 0x12}) + record({1, 0x00, 0x02, 0, 0x56}) + kEnd,
-         "prog.hex:3: half a word at 0x0001\n"},
+         "prog.hex:2: half a word at 0x0001\n"},
         {record({2, 0x00, 0x00, 0, 0x34, 0x12}) + record({1, 0x40, 0x0F, 0, 0x3F}) + kEnd,
          "prog.hex:2: half a word at 0x2007\n"},
     };
