@@ -7,9 +7,11 @@
 
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
+#include "hw/Shutdown.h"
 #include "model/Hex.h"
 #include "ops/DeviceId.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 void Stopwatch::start() { startTime = static_cast<int>(platform::calendarSeconds()); }
@@ -102,26 +104,28 @@ void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int))
     else printf("Bad parameter!\n");
 }
 
+// EP, EA: the counter read first is written back after the erase; an interrupt is looked at
+// only before the erase, which then runs to its end with the counter written back.
+void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
+    readCycleCounter(s, s.chip.count);
+    if (interruptStopRequested()) return;
+    erase(s);
+    writeCycleCounter(s, s.chip.count);
+    closeRecoveryNote(s);
+}
+
 void eraseCommand(Session& s, char which) {
     switch (which) {
     case 'p':
-        if (!checkDeviceId(s)) break;
-        readCycleCounter(s, s.chip.count);
-        eraseProgramMemory(s);
-        writeCycleCounter(s, s.chip.count);
+        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseProgramMemory);
         break;
     case 'd':
-        if (!checkDeviceId(s)) break;
-        eraseDataMemory(s);
+        if (checkDeviceId(s)) eraseDataMemory(s);
         break;
     case 'a':
-        if (!checkDeviceId(s)) break;
-        readCycleCounter(s, s.chip.count);
-        eraseAllMemory(s);
-        writeCycleCounter(s, s.chip.count);
+        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseAllMemory);
         break;
-    default:
-        printf("Unknown command\n");
+    default: printf("Unknown command\n");
     }
 }
 
@@ -161,12 +165,15 @@ void setCycleCounter(Session& s, const char* text) {
         eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
         writeCycleCounter(s, s.chip.count);
+        closeRecoveryNote(s);
     }
     printf("OK!");
 }
 
-// Runs one normalised command line; false after Q.
+// Runs one normalised command line; false after Q. An interrupt during the command stops it
+// at its next safe point and ends the program when it has wound up.
 bool runCommand(Shell& shell, const char* line) {
+    InterruptDeferral deferral;
     Session& s = shell.session;
     switch (line[0]) {
     case '?':

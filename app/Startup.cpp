@@ -14,6 +14,7 @@
 #include "image/HexLoader.h"
 #include "ops/DeviceId.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -33,6 +34,8 @@ struct Program {
     ProgrammerBoard board{lines};
     SerialProgrammer engine{lines};
     MemoryImages images;
+    // The recovery file in the configuration directory.
+    char recoveryPath[kPathLength] = {};
 };
 
 // Directory of the executable, separator included.
@@ -42,6 +45,13 @@ bool findConfigDir(char (&directory)[kPathLength]) {
     if (!lastSeparator) return false;
     lastSeparator[1] = '\0';
     return true;
+}
+
+// The recovery file beside the configuration; none when the path would not fit.
+void setRecoveryPath(Program& p, const char* directory) {
+    if (strlen(directory) + sizeof kRecoveryFileName > sizeof p.recoveryPath) return;
+    strcpy(p.recoveryPath, directory);
+    strcat(p.recoveryPath, kRecoveryFileName);
 }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
@@ -85,11 +95,12 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 }
 
 int runBatch(Program& p, Session& s) {
+    InterruptDeferral deferral;
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
         if (checkDeviceId(s)) writeChip(s);
     }
-    if (p.commandLine.batchVerify) {
+    if (p.commandLine.batchVerify && !interruptStopRequested()) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
@@ -133,6 +144,7 @@ int startUp(Program& p, int argc, char** argv) {
     if (!findConfigDir(directory)) return kExitStartupFailed;
     if (!loadConfiguration(platform::configDirs(directory), p.settings, p.table, p.configSources))
         return kExitStartupFailed;
+    setRecoveryPath(p, p.configSources.fenwaxDir);
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
@@ -151,6 +163,7 @@ int startUp(Program& p, int argc, char** argv) {
         return kExitStartupFailed;
     }
     p.board.powerDown();
+    announceRecoveryFile(p.recoveryPath);
     return kGoOn;
 }
 
@@ -167,6 +180,7 @@ int run(Program& p, int argc, char** argv) {
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
+    session.recoveryPath = p.recoveryPath;
     const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
     const bool batch = line.batchWrite || line.batchVerify;
     if (loaded && batch) return runBatch(p, session);

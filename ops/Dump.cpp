@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
+#include "hw/Shutdown.h"
 #include "model/AddressMap.h"
 #include "ops/Display.h"
 #include "ops/Errors.h"
@@ -41,7 +42,7 @@ void stepAddressCounter(SerialProgrammer& engine, int first, int mask) {
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
 // row starts at the first cell and at every multiple of rowLength, and a key waiting after a
-// cell stops the walk there. showCell reads and prints the cell at an address; next moves
+// cell (or an interrupt) stops the walk there. showCell reads and prints the cell at an address; next moves
 // the chip on to the following cell. Returns where the next dump of this memory continues.
 template <class ShowCell, class Next>
 int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
@@ -51,7 +52,7 @@ int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next 
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
         showCell(address);
         fflush(stdout);  // the cell is on the screen before a key can end the dump
-        if (platform::keyPressed()) return address;
+        if (platform::keyPressed() || interruptStopRequested()) return address;
         running = address + 1;
         next();
     }

@@ -28,7 +28,8 @@ void beginKeyWatch();
 bool keyPressed();
 void endKeyWatch();
 
-// Calls handler once on Ctrl-C, SIGTERM, SIGHUP (console close on Windows).
+// Calls handler once on Ctrl-C, SIGTERM, SIGHUP, SIGQUIT (console close on Windows); a write
+// to a closed pipe then fails instead of ending the process.
 void onInterrupt(void (*handler)());
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "sim/Pic14Protocol.h"
 #include "sim/Pic18Protocol.h"
+#include "sim/SimSignal.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void SimBoard::writeByte(uint16_t address, uint8_t value) {
     SimClock::time_point now = SimClock::now();
     if (address == config.port) writeData(value, now);
     else if (address == config.port + 2) writeControl(value, now);
+    countTowardsSignal(signalWrites, config.signalwrites, config, chipInSocket.get(), log, "port writes");
 }
 
 void SimBoard::writeData(uint8_t value, SimClock::time_point now) {
