@@ -13,6 +13,8 @@ int checkedBits(const ChipDefinition& chip, int address) {
         const int j = address - map18::kConfigBase;
         return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
     }
+    // The cycle counter is the programmer's own record, which the erases keep.
+    if (chip.count != 0 && address == chip.count) return 0;
     if (address != chip.config) return map14::kWordMask;
     const int mask = chip.mask[0] & map14::kWordMask;
     return chip.family == Family::calibrated14 ? mask & ~map14::kBandgapBits : mask;

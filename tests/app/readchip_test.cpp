@@ -73,6 +73,12 @@ TEST_P(ReadChip, SavedFileVerifiesAndWritesTheSameChip) {
     r = copy.run({"saved", c.type, "/P"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(readFile(copy / "chip.hex"), readFile(original / "chip.hex"));
+
+    // Erased again, the chip is blank although it keeps its cycle counter and calibration.
+    copy.run({"saved", c.type}, "ea\nq\n");
+    r = copy.run({"x", c.type, "/B"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Chip is blank.\n"), std::string::npos) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ReadChip, testing::ValuesIn(kChips),
