@@ -31,5 +31,5 @@ constexpr int kNoDeviceIdReads = 0x3FFF;
 
 // The type of that name (lower case, e.g. "16f84a"), nullptr when unknown.
 const ChipType* findChipType(const std::string& name);
-// Every type, in the order of the board's documentation.
+// Every type, by family.
 std::span<const ChipType> chipTypes();
