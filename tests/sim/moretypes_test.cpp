@@ -250,6 +250,28 @@ TEST_P(MoreChipTypes, WrittenAndVerifiedThenShown) {
     EXPECT_EQ(log().find("VIOLATION"), std::string::npos);
 }
 
+// Another part in the socket: the type's device ID refuses it before anything is written.
+TEST_P(MoreChipTypes, DeviceIdRefusesAnotherPart) {
+    const Part& part = GetParam();
+    if (part.devid == kNoId) GTEST_SKIP() << "no device ID: nothing tells the parts apart";
+    struct Other {
+        const char* name;
+        int devid;
+    };
+    const Other other = part.pic18() ? Other{"18f452", 0x0420} : part.wiring == 1 ? Other{"16f84a", 0x0560}
+                                                                                  : Other{"16f877", 0x09A0};
+    std::string sim = readFile(inst / "simboard.cfg");
+    sim.replace(0, sim.find('\n'), std::string("chip=") + other.name);
+    writeFile(inst / "simboard.cfg", sim);
+    const auto batch = run({"/P"});
+    EXPECT_EQ(batch.status, 1) << batch.output;
+    EXPECT_NE(batch.output.find(hex("Wrong chip: device ID 0x%04X, ", other.devid) + part.name +
+                                hex(" has 0x%04X\n", part.devid)),
+              std::string::npos)
+        << batch.output;
+    EXPECT_NE(log().find("words programmed 0, erases 0,"), std::string::npos) << log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, MoreChipTypes, testing::ValuesIn(kParts),
                          [](const testing::TestParamInfo<Part>& info) { return std::string("pic") + info.param.name; });
 
