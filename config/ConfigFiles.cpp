@@ -190,11 +190,15 @@ void normalizeLine(char* line) {
     *out = '\0';
 }
 
-bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+bool loadSettings(const char* directory, ProgrammerSettings& settings) {
     auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
         handleSettingsLine(settings, line, raw, file);
     };
-    if (!readConfigFile(directory, "fenwax.cfg", settingsLine)) {
+    return readConfigFile(directory, "fenwax.cfg", settingsLine);
+}
+
+bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+    if (!loadSettings(directory, settings)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
         return false;

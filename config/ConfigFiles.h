@@ -7,5 +7,8 @@
 // settings and table, printing the files' own messages. False when a file is missing.
 bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table);
 
+// Reads fenwax.cfg alone from directory into settings, silently. False when it is missing.
+bool loadSettings(const char* directory, ProgrammerSettings& settings);
+
 // Removes every blank and lower-cases A..Z in place.
 void normalizeLine(char* line);

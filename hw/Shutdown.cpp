@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "platform/Platform.h"
@@ -11,6 +13,8 @@ namespace {
 
 // The one port the handler leaves safe: registered at start-up.
 ParallelPort* registeredPort = nullptr;
+int exitStatusAfterInterrupt = kExitInterrupted;
+const char* interruptNote = "";
 
 volatile sig_atomic_t backendDepth = 0;
 volatile sig_atomic_t shutdownPending = 0;
@@ -39,8 +43,9 @@ void finish() {
         registeredPort->close();
     }
     ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+    ignored = write(STDOUT_FILENO, interruptNote, strlen(interruptNote));
     (void)ignored;
-    _exit(kExitInterrupted);
+    _exit(exitStatusAfterInterrupt);
 }
 
 }  // namespace
@@ -61,7 +66,9 @@ void interruptShutdown() {
     finish();
 }
 
-void installInterruptShutdown(ParallelPort& port) {
+void installInterruptShutdown(ParallelPort& port, int exitStatus, const char* note) {
     registeredPort = &port;
+    exitStatusAfterInterrupt = exitStatus;
+    interruptNote = note;
     platform::onInterrupt(interruptShutdown);
 }

@@ -21,5 +21,5 @@ constexpr int kExitInterrupted = 130;
 void interruptShutdown();
 
 // From now on Ctrl-C, SIGTERM and SIGHUP power the board on port down, release the port,
-// print one line and end the program with kExitInterrupted.
-void installInterruptShutdown(ParallelPort& port);
+// print one line (and note, a static text, after it) and end the program with exitStatus.
+void installInterruptShutdown(ParallelPort& port, int exitStatus = kExitInterrupted, const char* note = "");
