@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
 #include "model/Hex.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
@@ -104,14 +105,17 @@ void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int))
 void eraseCommand(Session& s, char which) {
     switch (which) {
     case 'p':
+        if (!checkDeviceId(s)) break;
         readCycleCounter(s, s.chip.count);
         eraseProgramMemory(s);
         writeCycleCounter(s, s.chip.count);
         break;
     case 'd':
+        if (!checkDeviceId(s)) break;
         eraseDataMemory(s);
         break;
     case 'a':
+        if (!checkDeviceId(s)) break;
         readCycleCounter(s, s.chip.count);
         eraseAllMemory(s);
         writeCycleCounter(s, s.chip.count);
@@ -137,6 +141,7 @@ void writeCommand(Shell& shell) {
         printf("No data to write!\n");
         return;
     }
+    if (!checkDeviceId(shell.session)) return;
     shell.stopwatch.start();
     writeChip(shell.session);
     printTotalTime(shell.stopwatch, "write");
@@ -152,6 +157,7 @@ void setCycleCounter(Session& s, const char* text) {
     }
     s.cycleCounter = static_cast<int>(number);
     if (s.chip.count != 0) {
+        if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
         writeCycleCounter(s, s.chip.count);

@@ -12,6 +12,7 @@
 #include "hw/PortBackends.h"
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
@@ -23,6 +24,7 @@ struct Program {
 
     ProgrammerSettings settings;
     ChipTable table;
+    ConfigSources configSources;
     CommandLine commandLine;
     bool runningOnNT = false;
     PortBackends backends;
@@ -85,7 +87,7 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 int runBatch(Program& p, Session& s) {
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        writeChip(s);
+        if (checkDeviceId(s)) writeChip(s);
     }
     if (p.commandLine.batchVerify) {
         printf("\nVerifying...\n");
@@ -128,7 +130,9 @@ int openBoard(Program& p, int argc, char** argv) {
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
     char directory[kPathLength];
-    if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    if (!findConfigDir(directory)) return kExitStartupFailed;
+    if (!loadConfiguration(platform::configDirs(directory), p.settings, p.table, p.configSources))
+        return kExitStartupFailed;
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");

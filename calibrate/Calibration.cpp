@@ -15,6 +15,7 @@
 #include "hw/PortBackends.h"
 #include "hw/ProgrammerBoard.h"
 #include "hw/Shutdown.h"
+#include "platform/ConfigDirs.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -26,14 +27,27 @@ constexpr int kReadsPerSample = 100;
 constexpr double kClockDelayNs = 1000.0;
 constexpr char kNotWritten[] = "Calibration stopped: fenwax.cfg not written.\n";
 
-// The directory tolbrun reads fenwax.cfg from: its executable's, which is ours.
-bool settingsDirectory(std::string& directory) {
+// The directory of this executable (tolbrun's too), separator included.
+bool executableDirectory(std::string& directory) {
     char path[kPathLength * 2];
     if (!platform::executablePath(path, sizeof path)) return false;
     std::string text = path;
     const size_t cut = text.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
     if (cut == std::string::npos) return false;
     directory = text.substr(0, cut + 1);
+    return true;
+}
+
+// Reads the old fenwax.cfg from the first of tolbrun's directories that holds it; that
+// directory is the one to write to, else the first of them (TOLBRUN_CONFIG_DIR when set,
+// else the executable's directory). False when there is none.
+bool findSettings(std::string& directory, ProgrammerSettings& settings) {
+    std::string executable;
+    if (!executableDirectory(executable)) return false;
+    const platform::ConfigDirs dirs = platform::configDirs(executable.c_str());
+    if (dirs.count == 0) return false;
+    char found[platform::kConfigDirLength] = {};
+    directory = loadSettings(dirs, settings, found) ? found : dirs.dir[0];
     return true;
 }
 
@@ -200,12 +214,11 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
 }
 
 int calibrate(Calibration& c) {
-    if (!settingsDirectory(c.directory)) {
+    if (!findSettings(c.directory, c.settings)) {
         printf("Cannot find the directory of this program.\n");
         return kCalibrateRefused;
     }
     c.oldText = readWhole(c.directory + "fenwax.cfg");
-    loadSettings(c.directory.c_str(), c.settings);
     if (!c.options.access.empty()) snprintf(c.settings.access, sizeof c.settings.access, "%s", c.options.access.c_str());
     if (c.options.port >= 0) c.settings.port = c.options.port;
     if (!openBoard(c)) return kCalibrateRefused;

@@ -90,7 +90,7 @@ bool TraceAccess::open() {
 
 void TraceAccess::selectBase(uint16_t address) {
     base = address;
-    inner->selectBase(address);
+    if (inner) inner->selectBase(address);
 }
 
 void TraceAccess::close() {

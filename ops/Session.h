@@ -21,7 +21,8 @@ struct Session {
 
     // The erase/write cycle count read from or to be written to the chip's counter word.
     int cycleCounter = 0;
-    // Mismatches of the current write or verify run, and of all runs (the batch status).
+    // Mismatches of the current write or verify run, and of all runs together with the
+    // operations refused for a wrong or missing chip (the batch status).
     int errorCount = 0;
     int errorTotal = 0;
     // Where the next dump without addresses continues.

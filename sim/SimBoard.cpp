@@ -61,7 +61,11 @@ void SimBoard::setUp() {
         failure = "simulated board: unknown chip type '" + config.chip + "'";
         return;
     }
-    chipInSocket = std::make_unique<SimChip>(*type, config.osccal, config.bandgap);
+    if (type->family != 3 && config.devid > 0x3FFF) {
+        failure = "simulated board: devid of a 14-bit chip holds 14 bits";
+        return;
+    }
+    chipInSocket = std::make_unique<SimChip>(*type, config.osccal, config.bandgap, config.devid);
     socket = std::make_unique<SimSocket>(*chipInSocket, log, config);
     if (type->family == 3) protocol = std::make_unique<Pic18Protocol>(*socket);
     else protocol = std::make_unique<Pic14Protocol>(*socket);

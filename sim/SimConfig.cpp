@@ -85,6 +85,11 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         (key == "osccal" ? config.osccal : config.bandgap) = static_cast<int>(number);
         return true;
     }
+    if (key == "devid") {
+        if (!scanNumber(value, 16, number) || number < 0 || number > 0xFFFF) return false;
+        config.devid = static_cast<int>(number);
+        return true;
+    }
     if (key == "timescale") return scanVolts(value, config.timescale) && config.timescale > 0;
     if (key == "pullafter") {
         if (!scanNumber(value, 10, number) || number < 0) return false;

@@ -87,6 +87,9 @@ RunResult runProcess(const fs::path& program, const std::vector<std::string>& ar
         dup2(fromChild[1], 2);
         close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+        // The configuration comes from the test's own directory, never the user's.
+        unsetenv("TOLBRUN_CONFIG_DIR");
+        setenv("XDG_CONFIG_HOME", (workDir.empty() ? fs::path("/nonexistent") : workDir / ".no-config").c_str(), 1);
         for (const auto& e : extraEnv) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         std::string prog = program.string();
