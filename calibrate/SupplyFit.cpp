@@ -67,7 +67,8 @@ SupplyFit fitReadings(std::vector<MeterReading> readings) {
             return fit;
         }
     }
-    for (int index = 1; index < kVddCount; ++index) {
+    // From the top: the code for 5.5 V is the first to run out of range.
+    for (int index = kVddCount - 1; index >= 1; --index) {
         const double code = std::round(fit.slope * VddTable[index] + fit.offset);
         if (code < kLowestCode || code > kHighestCode) {
             fit.refusal = formatted("Refused: the code for %.1f V would be %.0f, outside 1...255", VddTable[index], code);
