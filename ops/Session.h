@@ -34,4 +34,9 @@ struct Session {
     bool calibrationNoticed = false;
     // Family 4: the chip's bandgap bits, programmed in place of the file's.
     int savedBandgap = 0;
+    // The recovery file (empty: none is kept); whether this run wrote it, and whether a
+    // calibration restore read back wrong (the file then stays).
+    const char* recoveryPath = "";
+    bool recoveryNoteOpen = false;
+    bool calibrationRestoreFailed = false;
 };
