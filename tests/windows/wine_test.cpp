@@ -469,4 +469,27 @@ TEST_F(WineConsoleInput, KeyEndsDumpAndBeginsTheNextLine) {
     EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
 }
 
+// tolbrun-calibrate.exe beside tolbrun.exe, with readings given: it finds the board through
+// WINIO.dll, writes fenwax.cfg from them and keeps the old one.
+TEST_F(WinePortLibrary, CalibrateWithMeasuredReadingsWritesTheSettings) {
+    Install install(true, "16f84a", "");
+    fs::copy_file(fs::path(windowsBuild()) / "tolbrun-calibrate.exe", install.dir() / "tolbrun-calibrate.exe");
+    const std::string old = readFile(install.dir() / "fenwax.cfg");
+    const RunResult result =
+        runProcess(wineProgram(),
+                   {(install.dir() / "tolbrun-calibrate.exe").string(), "--measured", "60=2.067,120=4.107,180=6.214"},
+                   "", install.dir(), {kQuietWine});
+    const std::string output = fromTextMode(result.output);
+    EXPECT_EQ(result.status, 0) << output;
+    EXPECT_NE(output.find("Programmer board found at 0x378"), std::string::npos) << output;
+    const std::string written = readFile(install.dir() / "fenwax.cfg");
+    EXPECT_NE(written.find("\r\nvddvar=58,73,87,102,116,131,145,160\r\n"), std::string::npos) << written;
+    EXPECT_EQ(readFile(install.dir() / "fenwax.cfg.bak"), old);
+    // tolbrun.exe reads the new file.
+    fs::copy_file(fixture("blink84"), install.dir() / "blink84.hex");
+    const RunResult write = install.run({"blink84", "/16f84a", "/P"}, "");
+    EXPECT_EQ(write.status, 0) << write.output;
+    EXPECT_NE(write.output.find(kWritten14), std::string::npos) << write.output;
+}
+
 }  // namespace
