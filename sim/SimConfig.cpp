@@ -86,6 +86,10 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         return true;
     }
     if (key == "timescale") return scanVolts(value, config.timescale) && config.timescale > 0;
+    if (key == "driver") {
+        config.driverOpen = lower(value) == "open";
+        return config.driverOpen || lower(value) == "closed";
+    }
     if (key == "pullafter") {
         if (!scanNumber(value, 10, number) || number < 0) return false;
         config.pullafter = static_cast<int>(number);

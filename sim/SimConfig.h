@@ -26,6 +26,7 @@ struct SimConfig {
     int osccal = 0x3430;
     int bandgap = 0x2000;
     double timescale = 1.0;  // factor on the chip's programming and erase times
+    bool driverOpen = true;  // false: the InpOut stand-in reports its driver not open
     int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never
     std::vector<SimFault> faults;
 
