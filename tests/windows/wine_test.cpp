@@ -356,7 +356,8 @@ TEST_F(WinePortLibrary, InpOutFailuresSayWhatToDo) {
         EXPECT_EQ(result.status, 2) << c.what;
         // The chip was never powered.
         const fs::path log = install.dir() / "simboard.log";
-        if (fs::exists(log)) EXPECT_EQ(readFile(log).find("power on"), std::string::npos) << c.what;
+        const std::string events = fs::exists(log) ? readFile(log) : "";
+        EXPECT_EQ(events.find("power on"), std::string::npos) << c.what;
     }
 }
 
