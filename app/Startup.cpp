@@ -12,7 +12,9 @@
 #include "hw/PortBackends.h"
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -23,6 +25,7 @@ struct Program {
 
     ProgrammerSettings settings;
     ChipTable table;
+    ConfigSources configSources;
     CommandLine commandLine;
     bool runningOnNT = false;
     PortBackends backends;
@@ -31,6 +34,8 @@ struct Program {
     ProgrammerBoard board{lines};
     SerialProgrammer engine{lines};
     MemoryImages images;
+    // The recovery file in the configuration directory.
+    char recoveryPath[kPathLength] = {};
 };
 
 // Directory of the executable, separator included.
@@ -40,6 +45,13 @@ bool findConfigDir(char (&directory)[kPathLength]) {
     if (!lastSeparator) return false;
     lastSeparator[1] = '\0';
     return true;
+}
+
+// The recovery file beside the configuration; none when the path would not fit.
+void setRecoveryPath(Program& p, const char* directory) {
+    if (strlen(directory) + sizeof kRecoveryFileName > sizeof p.recoveryPath) return;
+    strcpy(p.recoveryPath, directory);
+    strcat(p.recoveryPath, kRecoveryFileName);
 }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
@@ -82,12 +94,21 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
     p.board.setVdd(p.settings.vddvar[kWorkingVdd]);
 }
 
+// /R and /B: the chip read into the command line's file, or checked for blank.
+int runReadBatch(Program& p, Session& s) {
+    const CommandLine& line = p.commandLine;
+    const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+    p.port.close();
+    return done ? kExitOk : kExitOperationFailed;
+}
+
 int runBatch(Program& p, Session& s) {
+    InterruptDeferral deferral;
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        writeChip(s);
+        if (checkDeviceId(s)) writeChip(s);
     }
-    if (p.commandLine.batchVerify) {
+    if (p.commandLine.batchVerify && !interruptStopRequested()) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
@@ -128,7 +149,10 @@ int openBoard(Program& p, int argc, char** argv) {
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
     char directory[kPathLength];
-    if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    if (!findConfigDir(directory)) return kExitStartupFailed;
+    if (!loadConfiguration(platform::configDirs(directory), p.settings, p.table, p.configSources))
+        return kExitStartupFailed;
+    setRecoveryPath(p, p.configSources.fenwaxDir);
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
@@ -147,10 +171,21 @@ int startUp(Program& p, int argc, char** argv) {
         return kExitStartupFailed;
     }
     p.board.powerDown();
+    announceRecoveryFile(p.recoveryPath);
     return kGoOn;
 }
 
+// Batch switches that cannot run together end the program before the port is opened.
+bool refuseBatchConflict(int argc, char** argv) {
+    CommandLine switches;
+    readBatchSwitches(argc, argv, switches);
+    const char* refusal = batchConflict(switches);
+    if (refusal) printf("%s", refusal);
+    return refusal != nullptr;
+}
+
 int run(Program& p, int argc, char** argv) {
+    if (refuseBatchConflict(argc, argv)) return kExitStartupFailed;
     int status = startUp(p, argc, argv);
     if (status != kGoOn) return status;
 
@@ -163,8 +198,10 @@ int run(Program& p, int argc, char** argv) {
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
-    const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
-    const bool batch = line.batchWrite || line.batchVerify;
+    session.recoveryPath = p.recoveryPath;
+    if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
+    const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, p.images);
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
     if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
     Shell shell{session, p.port, loaded, {}, {}};

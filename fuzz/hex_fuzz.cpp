@@ -1,4 +1,4 @@
-// Fuzz target: the HEX record parser and loadHexFile on arbitrary files.
+// Fuzz target: the HEX record parser and the loader on arbitrary files, read from memory.
 // The first input byte picks the chip; the rest is the file. Every load must either
 // succeed with sound images or fail with all images empty.
 #include <unistd.h>
@@ -17,9 +17,7 @@
 
 namespace {
 
-// The file every input is written to, and the images the loads fill (kept for the whole run:
-// too large for the stack).
-char hexFileName[kPathLength];
+// The images the loads fill (kept for the whole run: too large for the stack).
 MemoryImages images;
 
 struct Chip {
@@ -95,8 +93,6 @@ void parseLines(const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::snprintf(hexFileName, sizeof hexFileName, "/tmp/hex_fuzz_%d.hex", static_cast<int>(getpid()));
-    std::atexit([] { std::remove(hexFileName); });
     images.clear();
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return 0;
@@ -112,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data + 1);
     parseLines(text, size - 1);
 
-    std::FILE* file = std::fopen(hexFileName, "wb");
+    if (size == 1) return 0;  // fmemopen needs at least one byte
+    std::FILE* file = fmemopen(const_cast<char*>(text), size - 1, "rb");
     if (!file) std::abort();
-    std::fwrite(text, 1, size - 1, file);
-    std::fclose(file);
-    if (loadHexFile(hexFileName, chip, images)) {
+    if (loadHexStream(file, "fuzz.hex", chip, images)) {
         checkLoaded(c);
     } else {
         checkEmpty();
     }
+    std::fclose(file);
     return 0;
 }

@@ -21,7 +21,8 @@ struct Session {
 
     // The erase/write cycle count read from or to be written to the chip's counter word.
     int cycleCounter = 0;
-    // Mismatches of the current write or verify run, and of all runs (the batch status).
+    // Mismatches of the current write or verify run, and of all runs together with the
+    // operations refused for a wrong or missing chip (the batch status).
     int errorCount = 0;
     int errorTotal = 0;
     // Where the next dump without addresses continues.
@@ -33,4 +34,9 @@ struct Session {
     bool calibrationNoticed = false;
     // Family 4: the chip's bandgap bits, programmed in place of the file's.
     int savedBandgap = 0;
+    // The recovery file (empty: none is kept); whether this run wrote it, and whether a
+    // calibration restore read back wrong (the file then stays).
+    const char* recoveryPath = "";
+    bool recoveryNoteOpen = false;
+    bool calibrationRestoreFailed = false;
 };

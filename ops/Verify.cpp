@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Walk14.h"
@@ -53,7 +54,7 @@ void verifyChip(Session& s) {
 
 void verifyVddRange(Session& s) {
     s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
-    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount; ++i) {
+    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !interruptStopRequested(); ++i) {
         printf("\nVdd = %3.1f\n", VddTable[i]);
         s.board.setVdd(s.settings.vddvar[i]);
         verifyChip(s);

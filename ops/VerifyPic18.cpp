@@ -2,6 +2,7 @@
 // configuration bytes under the chip's masks.
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
@@ -25,12 +26,13 @@ int configMask(const ChipDefinition& chip, int address) {
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
-// Each returns false after a break-off.
+// Each returns false after a break-off or an interrupt.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
     if (address < kProgramCells) s.engine.setTablePointer(address);
     printf("Checking program memory at adress: ");
     while (address < kProgramCells) {
+        if (interruptStopRequested()) return false;
         const int actual = s.engine.readData(kTableRead);
         const int expected = s.images.program[address].value;
         printf("%04x\b\b\b\b", address);
@@ -49,6 +51,7 @@ bool verifyProgramMemory(Session& s) {
 bool verifyDataEeprom(Session& s) {
     selectDataEeprom(s.engine);
     for (int i = 0; i < kEepromCells && s.images.eeprom[i].present; ++i) {
+        if (interruptStopRequested()) return false;
         const MemoryCell& cell = s.images.eeprom[i];
         const int e = eepromAddress(cell);
         if (e < 0) continue;

@@ -2,6 +2,7 @@
 // configuration bytes, with no read-back; the verify does the comparing.
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 
@@ -58,6 +59,7 @@ void writeBlock(Session& s, const int (&words)[kBlockWords]) {
 void writeProgramMemory(Session& s) {
     selectWrites(s.engine, false);
     for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
+        if (interruptStopRequested()) return;
         int words[kBlockWords];
         bool any = false;
         for (int k = 0; k < kBlockWords; ++k) {
@@ -97,6 +99,7 @@ void writeDataEeprom(Session& s) {
     if (s.chip.eeprom > 0) {
         for (const MemoryCell& cell : s.images.eeprom) {
             const int e = eepromAddress(cell);
+            if (interruptStopRequested()) return;
             if (cell.present && e >= 0) writeEepromByte(s, e, cell.value);
         }
     }
@@ -139,13 +142,16 @@ void writeConfiguration(Session& s) {
 
 }  // namespace
 
+// An interrupt stops the write between blocks and sections; the chip holds no value that
+// the erase would take for good.
 void writePic18(Session& s) {
+    if (interruptStopRequested()) return;
     eraseAllMemory(s);
     s.board.powerUp();
-    writeProgramMemory(s);
-    writeDataEeprom(s);
-    writeIdLocations(s);
-    writeConfiguration(s);
+    using Section = void (*)(Session&);
+    const Section sections[] = {writeProgramMemory, writeDataEeprom, writeIdLocations, writeConfiguration};
+    for (Section section : sections)
+        if (!interruptStopRequested()) section(s);
     s.board.powerDown();
-    verifyPic18(s);
+    if (!interruptStopRequested()) verifyPic18(s);
 }

@@ -19,13 +19,22 @@ constexpr uint32_t kConfigBase18 = 0x300000;
 constexpr uint32_t kDeviceId18 = 0x3FFFFE;
 constexpr uint32_t kEepromBase18 = 0xF00000;
 
+// What a new chip of the board holds besides its type's values.
+struct FactoryValues {
+    int osccal = 0x3430;   // 12F629/675, 16F630/676: calibration word
+    int bandgap = 0x2000;  // and bandgap bits
+    int deviceId = -1;     // what the device-ID address reads; -1: the type's own ID
+};
+
 class SimChip {
 public:
-    SimChip(const ChipType& type, int osccal, int bandgap);
+    SimChip(const ChipType& type, const FactoryValues& factory);
 
     const ChipType& type() const { return *kind; }
     bool pic18() const { return kind->family == 3; }
-    // Erased, with the factory values (device ID, calibration word, bandgap bits).
+    // What the device-ID address reads (revision bits included).
+    int deviceId() const { return id; }
+    // Erased, with the factory values (calibration word, bandgap bits).
     void factoryReset();
 
     // What a read at a good supply returns (fixed bits applied); -1 where nothing exists.
@@ -42,14 +51,18 @@ public:
     void eraseRange18(uint32_t first, uint32_t last);  // PIC18 program bytes
     void eraseIdAndConfig18();
 
-    // Reads the state file; false (chip left as it was) when missing or of another type.
+    // Reads the state file; false (chip left as it was) when missing or when its device ID
+    // names another part. The device ID itself always comes from the type or the board.
     bool loadState(const std::filesystem::path& file, std::string& why);
     bool saveState(const std::filesystem::path& file) const;
 
 private:
+    uint8_t configImplemented18(uint32_t offset) const { return kind->configBytes[offset]; }
+    void eraseConfig18();
+
     const ChipType* kind;
-    int osccal;
-    int bandgap;
+    FactoryValues factory;
+    int id;
     std::vector<uint16_t> program;  // words, or PIC18 bytes
     std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2007; PIC18: 14 bytes
     std::vector<uint8_t> id18;

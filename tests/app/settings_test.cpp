@@ -181,6 +181,15 @@ TEST(Settings, PicLinesAndTheirEffects) {
              EXPECT_STREQ(table.slot[2].name, "a");
              EXPECT_EQ(table.slot[2].eeprom, 0x3F);
          }},
+        {"[a]\r\nDEVID = 0x0560\r\n[b]\r\ndevid=09a0,3fff\r\ncount=2003\r\n[c]\r\nconfig=2007\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].devid, 0x0560);
+             EXPECT_EQ(table.slot[1].devidMask, 0);
+             EXPECT_EQ(table.slot[2].devid, 0x09A0);
+             EXPECT_EQ(table.slot[2].devidMask, 0x3FFF);
+             EXPECT_EQ(table.slot[2].count, 0x2003);
+             EXPECT_EQ(table.slot[3].devid, 0);
+             EXPECT_EQ(table.slot[3].config, 0x2007);
+         }},
         {"[family=1]\r\n", [](const auto& table) {
              EXPECT_STREQ(table.slot[1].name, "family=1");
              EXPECT_EQ(familyCode(table.slot[1].family), 1);
@@ -236,14 +245,15 @@ TEST(Settings, MissingFiles) {
     TempDir dir;
     Loaded noFenwax = load(dir, nullptr, "[a]\r\n");
     EXPECT_FALSE(noFenwax.ok);
-    EXPECT_EQ(noFenwax.output,
-              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
+    EXPECT_EQ(noFenwax.output, "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n"
+                               "Looked in: " + dir.path().string() + "/\n");
     EXPECT_STREQ(noFenwax.table.slot[1].name, "");
 
     TempDir other;
     Loaded noPic = load(other, "maxerr=2\r\ndelay=7\r\n", nullptr);
     EXPECT_FALSE(noPic.ok);
-    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\nLooked in: " +
+                                other.path().string() + "/\n");
     EXPECT_EQ(noPic.settings.maxerr, 2);
     EXPECT_EQ(noPic.settings.delay, 7);
     EXPECT_STREQ(noPic.table.slot[1].name, "PIC not define!");

@@ -41,7 +41,8 @@ void poweredBoard(Printing& port, ParallelPort& parallel) {
     installInterruptShutdown(parallel);
 }
 
-const char kPowerDown[] = "W37a=02 W37a=03 W378=41 W378=41 W378=40 W378=40 close ";
+// The clock goes low before the data line.
+const char kPowerDown[] = "W37a=01 W37a=03 W378=41 W378=41 W378=40 W378=40 close ";
 
 TEST(InterruptShutdown, SignalDuringABackendCallWaitsForItsEnd) {
     EXPECT_EXIT(
@@ -55,7 +56,7 @@ TEST(InterruptShutdown, SignalDuringABackendCallWaitsForItsEnd) {
             _exit(0);
         },
         testing::ExitedWithCode(kExitInterrupted),
-        std::string("^W37a=01 returned W37a=03 W37a=03 W378=41 W378=41 W378=40 W378=40 close $"));
+        std::string("^W37a=01 returned W37a=01 W37a=03 W378=41 W378=41 W378=40 W378=40 close $"));
 }
 
 TEST(InterruptShutdown, SignalBetweenCallsActsAtOnce) {

@@ -66,7 +66,8 @@ std::vector<Case> cases() {
     return {
         // As the files usually come.
         {"ConfigWordLowByteFirst", f84, ":02400E00F23F7F\n" + eof, OK, "config 2007=3FF2"},
-        {"OddByteCountDropsLastByte", f84, data(0, {0x01, 0x28, 0x55}) + eof, OK, "program 0=2801"},
+        {"OddByteCountIsHalfAWord", f84, data(0, {0x01, 0x28, 0x55}) + eof,
+         "Loading file -\nprog.hex:1: half a word at 0x0001\n", ""},
         {"UsualOrder14Bit", f84,
          linear(0) + data(0, {0x83, 0x16, 0x00, 0x30}) + data(0x4000, {1, 0, 2, 0}) +
              data(0x400E, {0xF1, 0x3F}) + data(0x4200, {0x11, 0, 0x22, 0}) + eof,

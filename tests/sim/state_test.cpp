@@ -92,6 +92,54 @@ TEST(SimState, StateOfAnotherChipTypeGivesANewChip) {
     EXPECT_EQ(other.chip()->cell(0x2006), 0x07C0);
 }
 
+// devid: another revision of the part; the state file keeps its memories but not its ID.
+TEST(SimState, DevidSettingGivesTheIdAStateFileCannotChange) {
+    TempDir dir;
+    writeFile(dir / "chip.hex", ":02400C0060054D\n:020000000000FE\n:00000001FF\n");  // 16F84A ID, word 0 = 0
+    SimBoard revision(withState(dir, "chip=16f84a\ndevid=0563"));
+    EXPECT_EQ(revision.chip()->cell(0x2006), 0x0563);
+    EXPECT_EQ(revision.chip()->cell(0), 0);
+    EXPECT_FALSE(revision.chip()->setCell(0x2006, 0x09A0));
+    SimBoard otherPart(withState(dir, "chip=16f84a\ndevid=09a0"));
+    EXPECT_EQ(otherPart.chip()->cell(0), 0x3FFF);
+    SimBoard pic18(configFrom("chip=18f452\ndevid=0423"));
+    EXPECT_EQ(pic18.chip()->cell(0x3FFFFE), 0x23);
+    EXPECT_EQ(pic18.chip()->cell(0x3FFFFF), 0x04);
+    SimBoard tooWide(configFrom("chip=16f84a\ndevid=4000"));
+    EXPECT_FALSE(tooWide.open());
+}
+
+// A state file is taken when its device ID names the same part, whatever the revision; the
+// chip's device ID comes from its type or the board all the same.
+TEST(SimState, StateFileMustNameTheSamePart) {
+    struct Case {
+        const char* writer;
+        const char* reader;
+        bool taken;
+        int readerId;
+    } cases[] = {
+        {"chip=16f84a", "chip=16f84", false, 0x3FFF},          // no ID word: 0x2006 reads erased
+        {"chip=16f84", "chip=16f83", true, 0x3FFF},            // these two cannot be told apart
+        {"chip=16f84a", "chip=16f84a\ndevid=0563", true, 0x0563},
+        {"chip=16f84a\ndevid=0563", "chip=16f84a", true, 0x0560},
+        {"chip=16f628", "chip=16f627", false, 0x07A0},
+        {"chip=18f252", "chip=18f242", false, 0x0480},
+        {"chip=18f242", "chip=18f442", false, 0x04A0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
+        TempDir dir;
+        {
+            SimBoard writer(withState(dir, c.writer));
+            writer.chip()->setCell(0, 0x12);
+            writer.saveState();
+        }
+        SimBoard reader(withState(dir, c.reader));
+        EXPECT_EQ(reader.chip()->cell(0), c.taken ? 0x12 : reader.chip()->pic18() ? 0xFF : 0x3FFF);
+        EXPECT_EQ(reader.chip()->deviceId(), c.readerId);
+    }
+}
+
 TEST(SimFaults, StuckWeakAndUnprogrammableCells) {
     Bench bench("chip=16f84a\nstuck=1:0000\nweak=2:4.8\nnoprogram=0", 146);
     SimChip& chip = *bench.board.chip();
