@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll and
-# inpoutx64.dll with mingw-w64 into build-windows, then runs under wine the platform checks and the end-to-end
-# suite, which runs the same sessions on the Linux and the Windows binary and compares them.
+# inpoutx64.dll with mingw-w64 into build-windows, then runs under wine the platform checks
+# and the end-to-end suite, which runs the same sessions on the Linux and the Windows binary
+# and compares them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
