@@ -91,6 +91,10 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         (key == "osccal" ? config.osccal : config.bandgap) = static_cast<int>(number);
         return true;
     }
+    if (key == "driver") {
+        config.driverOpen = lower(value) == "open";
+        return config.driverOpen || lower(value) == "closed";
+    }
     if (key == "devid") {
         if (!scanNumber(value, 16, number) || number < 0 || number > 0xFFFF) return false;
         config.devid = static_cast<int>(number);

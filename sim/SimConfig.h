@@ -28,6 +28,7 @@ struct SimConfig {
     int bandgap = 0x2000;
     int devid = -1;          // what the device-ID address reads; -1: the chip type's ID
     double timescale = 1.0;  // factor on the chip's programming and erase times
+    bool driverOpen = true;  // false: the InpOut stand-in reports its driver not open
     int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never
     // The board signals the process after this many port writes, or programming and erase
     // cycles (0 never), with signal: int, term, hup, quit, kill or pipe.
