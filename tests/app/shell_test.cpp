@@ -85,6 +85,7 @@ TEST_F(Shell, UsageSwitchOnlyCountsFirst) {
 }
 
 TEST_F(Shell, MissingConfigurationFiles) {
+    if (fs::exists("/etc/tolbrun")) GTEST_SKIP() << "an installed package's /etc/tolbrun/ is searched too";
     const std::string looked = "Looked in: " + inst.dir().string() + "/, " + inst.dir().string() +
                                "/.no-config/tolbrun/, /etc/tolbrun/\n";
     RunResult noFenwax = run({});
