@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 namespace chip14 {
 
@@ -58,21 +60,12 @@ inline std::string format(const char* fmt, int a, int b = 0, int c = 0) {
     return buf;
 }
 
-// Words of an Intel HEX file in the file's order: {word address, value}, 14-bit addressing.
-inline std::vector<std::pair<int, int>> hexWords(const std::string& text) {
-    std::vector<std::pair<int, int>> words;
-    int upper = 0;
-    size_t pos = 0;
-    while ((pos = text.find(':', pos)) != std::string::npos) {
-        auto byteAt = [&](size_t i) { return std::stoi(text.substr(pos + 1 + 2 * i, 2), nullptr, 16); };
-        const int count = byteAt(0);
-        const int offset = byteAt(1) * 256 + byteAt(2);
-        const int type = byteAt(3);
-        if (type == 4) upper = byteAt(4) * 256 + byteAt(5);
-        if (type == 0)
-            for (int i = 0; i + 1 < count; i += 2)
-                words.push_back({(upper * 65536 + offset + i) / 2, byteAt(4 + i) + 256 * byteAt(5 + i)});
-        ++pos;
+// The words of HEX bytes by word address, 14-bit addressing (low byte first).
+inline std::map<int, int> hexWords(const testing_support::HexBytes& bytes) {
+    std::map<int, int> words;
+    for (const auto& [address, value] : bytes) {
+        const int word = testing_support::hexWord(bytes, address / 2);
+        if (address % 2 == 0 && word >= 0) words[static_cast<int>(address / 2)] = word;
     }
     return words;
 }
@@ -118,10 +111,7 @@ public:
     std::vector<std::string> commands(const path& hex, const std::string& input) const;
 
     ChipState state() const {
-        ChipState s;
-        for (const auto& [address, value] : hexWords(testing_support::readFile(inst / "simchip.hex")))
-            s.words[address] = value;
-        return s;
+        return ChipState{hexWords(testing_support::readHexFile(inst / "simchip.hex"))};
     }
 
     std::string log() const { return testing_support::readFile(inst / "simboard.log"); }
@@ -153,20 +143,7 @@ private:
     }
 };
 
-// The console output of each command typed at the prompt, in order.
-inline std::vector<std::string> commandOutputs(const std::string& output) {
-    std::vector<std::string> parts;
-    const std::string prompt = "\nCommand:";
-    size_t pos = output.find(prompt);
-    while (pos != std::string::npos) {
-        const size_t start = pos + prompt.size();
-        const size_t next = output.find(prompt, start);
-        parts.push_back(output.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        pos = next;
-    }
-    if (!parts.empty()) parts.pop_back();  // after the last command: the quit
-    return parts;
-}
+using testing_support::commandOutputs;
 
 // What the loop prints before V and VE.
 inline const std::string kVerifyHeader = "Verifying PIC memory:\n";
@@ -193,7 +170,7 @@ public:
     Transcript(const ChipType& type, int maxerr) : type(type), maxerr(maxerr) {}
 
     template <class Before, class After>
-    std::string write(const std::vector<std::pair<int, int>>& words, Before before, After after,
+    std::string write(const std::map<int, int>& words, Before before, After after,
                       int counterShown) {
         std::string out;
         if (type.family == 2) out += "Erasing program and config memory...done\r\n";
@@ -219,7 +196,7 @@ public:
     }
 
     template <class Read>
-    std::string verify(const std::vector<std::pair<int, int>>& words, Read read) {
+    std::string verify(const std::map<int, int>& words, Read read) {
         std::string out;
         if (walk(words, out, [&](int address, int value, std::string& text) {
                 if (isCalibration(address)) {
@@ -250,7 +227,7 @@ private:
 
     // Regions in order: program memory, EEPROM, configuration area; false on the break-off.
     template <class Visit>
-    bool walk(const std::vector<std::pair<int, int>>& words, std::string& out, Visit visit) {
+    bool walk(const std::map<int, int>& words, std::string& out, Visit visit) {
         errors = 0;
         noticed = false;
         for (auto inRegion : {isProgram, isEeprom, isConfigArea})
@@ -288,7 +265,7 @@ inline auto reads(std::map<int, int> faults, int otherwise) {
 }
 
 // Reads as the file says, except where the map says otherwise.
-inline auto readsFile(const std::vector<std::pair<int, int>>& words, std::map<int, int> faults = {}) {
+inline auto readsFile(const std::map<int, int>& words, std::map<int, int> faults = {}) {
     std::map<int, int> content;
     for (const auto& [address, value] : words) content[address] = value;
     return [content, faults](int address) {
@@ -300,14 +277,14 @@ inline auto readsFile(const std::vector<std::pair<int, int>>& words, std::map<in
 // Erased chip content at an address.
 inline int erased(int address) { return isEeprom(address) ? 0xFF : 0x3FFF; }
 
-inline std::vector<std::pair<int, int>> fixtureWords(const std::string& name) {
-    return hexWords(testing_support::readFile(testing_support::fixture(name)));
+inline std::map<int, int> fixtureWords(const std::string& name) {
+    return hexWords(testing_support::readHexFile(testing_support::fixture(name)));
 }
 
 // Expects the chip to hold the file: program words, EEPROM bytes, the configuration word
 // under the mask, the other configuration-area words (the counter word aside).
 inline void expectChipHoldsFile(const ChipState& chip, const ChipType& type,
-                                const std::vector<std::pair<int, int>>& words) {
+                                const std::map<int, int>& words) {
     for (const auto& [address, value] : words) {
         if (type.count != 0 && address == type.count) continue;
         if (type.family == 4 && address == type.program) continue;

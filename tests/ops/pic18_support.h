@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 namespace pic18_test {
 
@@ -26,28 +28,7 @@ constexpr int kImplemented[kConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 
                                             0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
 // Byte address -> byte.
-using Bytes = std::map<long, int>;
-
-inline int hexByte(const std::string& s, size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16); }
-
-// Records of types 0 and 4 (extended linear address) of an Intel HEX text.
-inline Bytes parseHex(const std::string& text) {
-    Bytes bytes;
-    long upper = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] != ':') continue;
-        const int count = hexByte(line, 1);
-        const long offset = std::stol(line.substr(3, 4), nullptr, 16);
-        const int type = hexByte(line, 7);
-        if (type == 4) upper = std::stol(line.substr(9, 4), nullptr, 16) << 16;
-        if (type != 0) continue;
-        for (int i = 0; i < count; ++i) bytes[upper + offset + i] = hexByte(line, 9 + 2 * i);
-    }
-    return bytes;
-}
-
-inline Bytes readHex(const fs::path& file) { return parseHex(readFile(file)); }
+using Bytes = HexBytes;
 
 // The bytes of one region [from, to).
 inline Bytes region(const Bytes& bytes, long from, long to) {
@@ -138,7 +119,7 @@ public:
     // the fixture's bytes.
     Bytes useFixture(const std::string& name) {
         fs::copy_file(fixture(name), inst / "prog.hex", fs::copy_options::overwrite_existing);
-        return readHex(inst / "prog.hex");
+        return readHexFile(inst / "prog.hex");
     }
     void useHex(const std::string& text) { writeFile(inst / "prog.hex", text); }
 
@@ -149,7 +130,7 @@ public:
         return inst.run(args, input);
     }
 
-    Bytes chip() const { return readHex(inst / "simchip.hex"); }
+    Bytes chip() const { return readHexFile(inst / "simchip.hex"); }
     std::string log() const { return readFile(inst / "simboard.log"); }
     int check() const {
         const std::string value = keyValue(sectionLines(readFile(inst / "pic.cfg"), "18F452"), "check");
@@ -214,16 +195,6 @@ inline std::string writeTranscript(const Bytes& file) {
     text += "\rWriting ID loc memory   - complete!\n";
     text += "\rWriting config memory   - complete!\n";
     return text + verifyTranscript(file);
-}
-
-// The output of the n-th command typed at the prompt (0 = the first), up to the next prompt.
-inline std::string commandOutput(const std::string& output, int n) {
-    const std::string prompt = "\nCommand:";
-    size_t at = output.find(prompt);
-    for (int i = 0; i < n && at != std::string::npos; ++i) at = output.find(prompt, at + 1);
-    if (at == std::string::npos) return "[no prompt " + std::to_string(n) + "]";
-    at += prompt.size();
-    return output.substr(at, output.find(prompt, at) - at);
 }
 
 // Drops the closing "Total ... time" line of a timed command; empty when it is missing.

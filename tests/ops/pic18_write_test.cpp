@@ -100,11 +100,11 @@ TEST(Pic18Write, ProgramAwayFromZeroIsReadFromItsFirstByte) {
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string write = untimed(commandOutput(result.output, 0));
-    EXPECT_EQ(write, writeTranscript(parseHex(hex)));
+    EXPECT_EQ(write, writeTranscript(hexBytes(hex)));
     EXPECT_NE(write.find("adress: 0800\b\b\b\b0801\b\b\b\b0802\b\b\b\b0803\b\b\b\b0806\b\b\b\b\r"),
               std::string::npos)
         << write;
-    expectHolds(bench.chip(), parseHex(hex));
+    expectHolds(bench.chip(), hexBytes(hex));
     expectNoViolation(bench.log());
 }
 
@@ -132,7 +132,7 @@ TEST(Pic18Write, EepromBytesGivenTwiceStillWriteTheWholeEeprom) {
     const std::string eepromStart = ":0200000400F00A\n";
     ASSERT_NE(hex.find(eepromStart), std::string::npos) << hex;
     hex.insert(hex.find(eepromStart) + eepromStart.size(), ":08000000030A11181F262D341C\n");
-    ASSERT_EQ(parseHex(hex), file) << "the record repeats bytes of the file";
+    ASSERT_EQ(hexBytes(hex), file) << "the record repeats bytes of the file";
     bench.useHex(hex);
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;

@@ -7,7 +7,7 @@ namespace {
 const double kSweep[] = {2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5};
 
 // The sweep's text: each pass its own verify, its own error count and its own bell.
-std::string sweepTranscript(const ChipType& type, const std::vector<std::pair<int, int>>& words,
+std::string sweepTranscript(const ChipType& type, const std::map<int, int>& words,
                             int weakAddress, double weakBelow, int maxerr) {
     std::map<int, int> content;
     for (const auto& [address, value] : words) content[address] = value;
