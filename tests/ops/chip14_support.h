@@ -6,12 +6,11 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/Console.h"
+#include "support/Expected.h"
 #include "support/Harness.h"
 #include "support/HexBytes.h"
 
@@ -160,118 +159,6 @@ inline std::string errorLine(int address, int expected, int actual, bool bell) {
     return format(bell ? "\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\a\r\n"
                        : "\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X\r\n",
                   address, expected, actual);
-}
-
-// The console text of one write or verify of the file's words into a chip of the type.
-// before(address) is what the chip reads before a cell is written, after(address) what it reads
-// after (write) or at all (verify). counterShown: the counter the write reports, -1 for none.
-class Transcript {
-public:
-    Transcript(const ChipType& type, int maxerr) : type(type), maxerr(maxerr) {}
-
-    template <class Before, class After>
-    std::string write(const std::map<int, int>& words, Before before, After after,
-                      int counterShown) {
-        std::string out;
-        if (type.family == 2) out += "Erasing program and config memory...done\r\n";
-        if (type.family == 4) out += "Erasing all memory...done\r\n";
-        const bool complete = walk(words, out, [&](int address, int value, std::string& text) {
-            if (isCalibration(address)) {
-                notice(text, address, value, "written");
-                return true;
-            }
-            if (isCounter(address)) return true;
-            const int mask = cellMask(address);
-            if (!isConfigArea(address) && (before(address) & mask) == value) {
-                text += format("Skiping at adress: %04x\r", address);
-                return true;
-            }
-            text += format("Writing at adress: %04x\r", address);
-            return compare(text, address, value, after(address));
-        });
-        if (complete) out += "Writing complete.      \r";
-        if (counterShown >= 0 && (complete || type.family != 1))
-            out += format("\nWriting cycle counter...\rTotal Erase/Write cycle: %d", counterShown);
-        return out;
-    }
-
-    template <class Read>
-    std::string verify(const std::map<int, int>& words, Read read) {
-        std::string out;
-        if (walk(words, out, [&](int address, int value, std::string& text) {
-                if (isCalibration(address)) {
-                    notice(text, address, value, "compared");
-                    return true;
-                }
-                if (isCounter(address)) return true;
-                text += format("Checking at adress: %04x\r", address);
-                return compare(text, address, value, read(address));
-            }))
-            out += "Done.                     \r";
-        return out;
-    }
-
-private:
-    bool isCounter(int address) const { return type.count != 0 && address == type.count; }
-    bool isCalibration(int address) const { return type.family == 4 && address == type.program; }
-    static bool isConfigArea(int address) { return !isProgram(address) && !isEeprom(address); }
-    int cellMask(int address) const {
-        if (isEeprom(address)) return 0xFF;
-        return address == kConfigWord ? type.mask : 0x3FFF;
-    }
-
-    void notice(std::string& text, int address, int value, const char* verb) {
-        if (!noticed) text += format("\nOSCCAL word at 0x%04X kept, file value 0x%04X not ", address, value) + verb + "\n";
-        noticed = true;
-    }
-
-    // Regions in order: program memory, EEPROM, configuration area; false on the break-off.
-    template <class Visit>
-    bool walk(const std::map<int, int>& words, std::string& out, Visit visit) {
-        errors = 0;
-        noticed = false;
-        for (auto inRegion : {isProgram, isEeprom, isConfigArea})
-            for (const auto& [address, value] : words)
-                if (inRegion(address) && !visit(address, value, out)) return false;
-        return true;
-    }
-
-    // True to go on; false when the error limit is reached (the break-off line is added).
-    bool compare(std::string& text, int address, int value, int actual) {
-        const bool configWord = address == kConfigWord;
-        const int expected = configWord ? value & type.mask : value;
-        actual = configWord ? actual & type.mask : isEeprom(address) ? actual & 0xFF : actual;
-        if (expected == actual) return true;
-        const bool programRegion = isProgram(address);
-        text += errorLine(address, expected, actual, !programRegion);
-        if (++errors == 1 && programRegion) text += "\a";
-        if (errors < maxerr) return true;
-        text += "\nToo many errors, operation break!\n";
-        return false;
-    }
-
-    const ChipType& type;
-    int maxerr;
-    int errors = 0;
-    bool noticed = false;
-};
-
-// A chip that holds exactly what it was given, except where the map says otherwise.
-inline auto reads(std::map<int, int> faults, int otherwise) {
-    return [faults, otherwise](int address) {
-        auto it = faults.find(address);
-        return it != faults.end() ? it->second : otherwise;
-    };
-}
-
-// Reads as the file says, except where the map says otherwise.
-inline auto readsFile(const std::map<int, int>& words, std::map<int, int> faults = {}) {
-    std::map<int, int> content;
-    for (const auto& [address, value] : words) content[address] = value;
-    return [content, faults](int address) {
-        if (auto it = faults.find(address); it != faults.end()) return it->second;
-        return content.at(address);
-    };
 }
 
 // Erased chip content at an address.

@@ -1,17 +1,17 @@
 // PIC18 end-to-end tests: an installation with a simulated 18F452 in the socket, Intel HEX
-// files read back as byte maps, and the console texts the PIC18 operations print.
+// files read back as byte maps.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/Console.h"
+#include "support/Expected.h"
 #include "support/Harness.h"
 #include "support/HexBytes.h"
 
@@ -162,39 +162,6 @@ inline const std::vector<int> kConfigOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 
 inline void expectNoViolation(const std::string& log) {
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) EXPECT_EQ(line.find("VIOLATION"), std::string::npos) << line;
-}
-
-inline std::string format(const char* fmt, long value) {
-    char text[64];
-    std::snprintf(text, sizeof text, fmt, value);
-    return text;
-}
-
-// What the verify prints for a file that the chip holds exactly.
-inline std::string verifyTranscript(const Bytes& file) {
-    std::string text = "Checking program memory at adress: ";
-    for (const auto& [address, value] : programBytes(file)) text += format("%04x\b\b\b\b", address);
-    text += "\rChecking program memory - complete!             \n";
-    for (const auto& [address, value] : eepromBytes(file))
-        text += format("Checking EEPROM at adress: %02x", address - kEepromBase) + "\r";
-    text += "Checking EEPROM memory  - complete!\n";
-    text += "Checking config memory - \rChecking config memory  - complete!\n";
-    return text + "Done.                     \r";
-}
-
-// What the write prints for a file, its verify included.
-inline std::string writeTranscript(const Bytes& file) {
-    std::string text = "Erasing all memory...done\r\n";
-    std::set<long> blocks;
-    for (const auto& [address, value] : programBytes(file)) blocks.insert(address & ~7L);
-    for (long block : blocks) text += format("\rWriting program memory at adress %04x", block);
-    text += "\rWriting program memory  - complete!         \n";
-    for (const auto& [address, value] : eepromBytes(file))
-        text += format("\rWriting EEPROM memory at adress %04x", address - kEepromBase);
-    text += "\rWriting EEPROM memory   - complete!        \n";
-    text += "\rWriting ID loc memory   - complete!\n";
-    text += "\rWriting config memory   - complete!\n";
-    return text + verifyTranscript(file);
 }
 
 // Drops the closing "Total ... time" line of a timed command; empty when it is missing.
