@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
 #include "hw/Shutdown.h"
@@ -50,6 +51,8 @@ void printHelp() {
         "ED          - erase data memory of PIC\n"
         "I           - print ID location of PIC\n"
         "C           - print configuration word\n"
+        "S NAME      - save content of PIC to file NAME\n"
+        "B           - check that PIC is blank\n"
         "Q           - quit\n"
         "? or H      - this screen\n");
 }
@@ -170,6 +173,24 @@ void setCycleCounter(Session& s, const char* text) {
     printf("OK!");
 }
 
+// S name: the name as typed (blanks around it dropped, case kept) after the command letter.
+void saveCommand(Shell& shell) {
+    const char* name = shell.typedLine;
+    while (*name == ' ' || *name == '\t') ++name;
+    if (*name != '\0') ++name;  // the S itself
+    while (*name == ' ' || *name == '\t') ++name;
+    size_t length = strlen(name);
+    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\t')) --length;
+    if (length == 0) {
+        printf("No file name!\n");
+        return;
+    }
+    char typed[kInputLineLength];
+    snprintf(typed, sizeof typed, "%.*s", static_cast<int>(length), name);
+    char fileName[kHexFileNameLength];
+    if (completeFileName(typed, fileName)) saveChip(shell.session, fileName);
+}
+
 // Runs one normalised command line; false after Q. An interrupt during the command stops it
 // at its next safe point and ends the program when it has wound up.
 bool runCommand(Shell& shell, const char* line) {
@@ -178,6 +199,7 @@ bool runCommand(Shell& shell, const char* line) {
     switch (line[0]) {
     case '?':
     case 'h': printHelp(); break;
+    case 'b': checkBlank(s); break;
     case 'c': showConfiguration(s); break;
     case 'd': dumpCommand(s, line, dumpDataMemory); break;
     case 'e': eraseCommand(s, line[1]); break;
@@ -187,6 +209,7 @@ bool runCommand(Shell& shell, const char* line) {
     case 'm': printf("EEPROM modify command\n"); break;
     case 'q': return false;
     case 'r': dumpCommand(s, line, dumpProgramMemory); break;
+    case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
     case 'z':
@@ -206,6 +229,7 @@ int commandLoop(Shell& shell) {
         printf("\nCommand:");
         // End of input acts as Q.
         if (!readConsoleLine(shell.inputLine)) break;
+        strcpy(shell.typedLine, shell.inputLine);  // S takes its file name as typed
         normalizeLine(shell.inputLine);
         if (!runCommand(shell, shell.inputLine)) break;
     }

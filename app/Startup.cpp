@@ -94,6 +94,14 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
     p.board.setVdd(p.settings.vddvar[kWorkingVdd]);
 }
 
+// /R and /B: the chip read into the command line's file, or checked for blank.
+int runReadBatch(Program& p, Session& s) {
+    const CommandLine& line = p.commandLine;
+    const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+    p.port.close();
+    return done ? kExitOk : kExitOperationFailed;
+}
+
 int runBatch(Program& p, Session& s) {
     InterruptDeferral deferral;
     if (p.commandLine.batchWrite) {
@@ -167,7 +175,17 @@ int startUp(Program& p, int argc, char** argv) {
     return kGoOn;
 }
 
+// Batch switches that cannot run together end the program before the port is opened.
+bool refuseBatchConflict(int argc, char** argv) {
+    CommandLine switches;
+    readBatchSwitches(argc, argv, switches);
+    const char* refusal = batchConflict(switches);
+    if (refusal) printf("%s", refusal);
+    return refusal != nullptr;
+}
+
 int run(Program& p, int argc, char** argv) {
+    if (refuseBatchConflict(argc, argv)) return kExitStartupFailed;
     int status = startUp(p, argc, argv);
     if (status != kGoOn) return status;
 
@@ -181,8 +199,9 @@ int run(Program& p, int argc, char** argv) {
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
     session.recoveryPath = p.recoveryPath;
-    const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
-    const bool batch = line.batchWrite || line.batchVerify;
+    if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
+    const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, p.images);
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
     if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
     Shell shell{session, p.port, loaded, {}, {}};

@@ -18,6 +18,7 @@ public:
     void writeByte(uint16_t address, uint8_t value) override;
     const char* failureDetail() const override;
     void selectBase(uint16_t base) override;
+    ExtraBases extraBases() const override { return inner->extraBases(); }
 
     static constexpr int kLines = 10;
 

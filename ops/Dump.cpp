@@ -9,6 +9,7 @@
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Read14.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -33,12 +34,7 @@ DumpRange dumpRange(const Session& s, int adr1, int adr2, int last) {
 // The 14-bit chip's address counter on to the next cell.
 void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
-// Moves the 14-bit chip's address counter from the power-up 0 to the cell at first.
-// The chip addresses its memories by the low bits of the counter, so stepping the masked
-// address reaches the same cell without billions of increments for a far start.
-void stepAddressCounter(SerialProgrammer& engine, int first, int mask) {
-    for (int n = first & mask; n > 0; --n) nextCell14(engine);
-}
+using read14::stepAddressCounter;
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
 // row starts at the first cell and at every multiple of rowLength, and a key waiting after a
@@ -66,7 +62,7 @@ int dumpPic18Program(Session& s, DumpRange range) {
     auto showByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
         if (address != pointer) engine.setTablePointer(address);
-        const int v = engine.readData(pic18::kTableRead);
+        const int v = pic18::readTableByte(engine);
         pointer = address + 1;
         if (v == map18::kErasedByte)
             printf(".. ");
@@ -82,7 +78,7 @@ int dump14BitProgram(Session& s, DumpRange range) {
     fflush(stdout);
     stepAddressCounter(engine, range.first, s.chip.program);
     printf("\r                       ");
-    auto showWord = [&engine](int) { printWord14(engine.readData(pic14::kReadProgramData)); };
+    auto showWord = [&engine](int) { printWord14(read14::programWord(engine)); };
     return walkCells(range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
@@ -104,9 +100,9 @@ int dumpPic18Data(Session& s, DumpRange range) {
 
 int dump14BitData(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
-    engine.sendCommandWithData(pic14::kLoadDataMemory, 0);
+    read14::enterEeprom(engine);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
-    auto showByte = [&engine](int) { printf("%02X ", engine.readData(pic14::kReadDataMemory) & 0xFF); };
+    auto showByte = [&engine](int) { printf("%02X ", read14::eepromByte(engine)); };
     return walkCells(range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 

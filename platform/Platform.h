@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -27,6 +28,12 @@ int64_t calendarSeconds();
 void beginKeyWatch();
 bool keyPressed();
 void endKeyWatch();
+
+// Files written whole or not at all: a new file that must not exist yet (nullptr when it
+// does or cannot be made, errno set), and the rename of a finished file over another.
+std::FILE* createNewFile(const char* path);
+// False, with reason filled, when from could not replace to.
+bool replaceFile(const char* from, const char* to, char* reason, size_t size);
 
 // Calls handler once on Ctrl-C, SIGTERM, SIGHUP, SIGQUIT (console close on Windows); a write
 // to a closed pipe then fails instead of ending the process.

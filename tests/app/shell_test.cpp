@@ -23,10 +23,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"
+    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n"
     "Where: PICType\n"
     "       /V compare content of PIC with file\n"
-    "       /P write file to PIC\n";
+    "       /P write file to PIC\n"
+    "       /R read PIC into file\n"
+    "       /B check that PIC is blank\n";
 const std::string kBanner =
     "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 const std::string kStarted = kBanner + "Using port 0x378\n";
@@ -45,6 +47,8 @@ const char* const kHelp =
     "ED          - erase data memory of PIC\n"
     "I           - print ID location of PIC\n"
     "C           - print configuration word\n"
+    "S NAME      - save content of PIC to file NAME\n"
+    "B           - check that PIC is blank\n"
     "Q           - quit\n"
     "? or H      - this screen\n";
 
