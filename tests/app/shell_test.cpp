@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
 
 using testing_support::Installation;
@@ -379,16 +380,11 @@ TEST_F(Shell, DispatchWithDataLoaded) {
     std::string input;
     for (const auto& c : cases) input += std::string(c.line) + "\n";
     RunResult r = run({"one", "/16f84"}, input + "q\n");
-    std::vector<std::string> printed;
-    for (size_t at = r.output.find("\nCommand:"); at != std::string::npos;) {
-        const size_t next = r.output.find("\nCommand:", at + 1);
-        printed.push_back(r.output.substr(at + 9, next == std::string::npos ? std::string::npos : next - at - 9));
-        at = next;
-    }
-    ASSERT_EQ(printed.size(), std::size(cases) + 1) << r.output;
+    const std::vector<std::string> printed = testing_support::commandOutputs(r.output);
+    ASSERT_EQ(printed.size(), std::size(cases)) << r.output;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(std::regex_match(printed[i], cases[i].printed)) << cases[i].line << ":\n" << printed[i];
-    EXPECT_EQ(printed.back(), "");
+    EXPECT_TRUE(r.output.ends_with("\nCommand:")) << "the quit prints nothing";
     EXPECT_EQ(r.status, 0);
 }
 

@@ -79,7 +79,7 @@ TEST(Erase14, ChipTypeWithoutCounterWord) {
     const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx5\nw\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
     EXPECT_EQ(outputs[0], "OK!");
-    EXPECT_EQ(untilTotalTime(outputs[1]), Transcript(board.type, 4).write(words, erased, readsFile(words), -1));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/write14_16f84anc");
     expectChipHoldsFile(board.state(), board.type, words);
     EXPECT_EQ(board.state().at(0x2003), 4);
 
@@ -146,14 +146,12 @@ TEST(Erase14Calibration, SurvivesWriteAndErases) {
 // and each run says so once.
 TEST(Erase14Calibration, FileWordAtCalibrationAddressIsNotWritten) {
     const Board board("12f675");
-    const auto words = fixtureWords("p14_f675cal");
     const auto outputs = board.commands(testing_support::fixture("p14_f675cal"), "w\nv\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
-    Transcript transcript(board.type, 4);
     const std::string write = untilTotalTime(outputs[0]);
-    EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 1));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write14_osccal_12f675");
     EXPECT_NE(write.find("\nOSCCAL word at 0x03FF kept, file value 0x3400 not written\n"), std::string::npos);
-    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/verify14_osccal_12f675");
     expectCalibrationKept(board.state(), board.type);
     board.expectNoViolation();
 }
