@@ -7,7 +7,9 @@
 
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
+#include "model/AddressMap.h"
 #include "model/Hex.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
@@ -106,7 +108,7 @@ void eraseCommand(Session& s, char which) {
     case 'p':
         readCycleCounter(s, s.chip.count);
         eraseProgramMemory(s);
-        writeCycleCounter(s, s.chip.count);
+        restoreCycleCounter(s, s.chip.count);
         break;
     case 'd':
         eraseDataMemory(s);
@@ -114,7 +116,7 @@ void eraseCommand(Session& s, char which) {
     case 'a':
         readCycleCounter(s, s.chip.count);
         eraseAllMemory(s);
-        writeCycleCounter(s, s.chip.count);
+        restoreCycleCounter(s, s.chip.count);
         break;
     default:
         printf("Unknown command\n");
@@ -146,7 +148,8 @@ void writeCommand(Shell& shell) {
 void setCycleCounter(Session& s, const char* text) {
     char* end = nullptr;
     long long number = strtoll(text, &end, 10);
-    if (end == text || number < 1 || number > INT_MAX) {
+    // Above 0x3FFE the 14-bit word cannot hold the count (0x3FFF reads as erased).
+    if (end == text || number < 1 || number >= map14::kErasedWord) {
         printf("Skip writing, bad value!");
         return;
     }
@@ -154,7 +157,7 @@ void setCycleCounter(Session& s, const char* text) {
     if (s.chip.count != 0) {
         eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
-        writeCycleCounter(s, s.chip.count);
+        if (!writeCycleCounter(s, s.chip.count)) return;
     }
     printf("OK!");
 }
@@ -194,7 +197,10 @@ int commandLoop(Shell& shell) {
         // End of input acts as Q.
         if (!readConsoleLine(shell.inputLine)) break;
         normalizeLine(shell.inputLine);
-        if (!runCommand(shell, shell.inputLine)) break;
+        startPortWatch(s);
+        const bool goOn = runCommand(shell, shell.inputLine);
+        portAccessFailed(s);
+        if (!goOn) break;
     }
     s.board.powerDown();
     shell.port.close();

@@ -12,6 +12,7 @@
 #include "hw/PortBackends.h"
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "platform/Platform.h"
 
@@ -83,14 +84,16 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 }
 
 int runBatch(Program& p, Session& s) {
+    startPortWatch(s);
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
         writeChip(s);
     }
-    if (p.commandLine.batchVerify) {
+    if (p.commandLine.batchVerify && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
+    portAccessFailed(s);
     p.port.close();
     // A family the operations do not know leaves the chip untouched: no success either.
     return s.errorTotal > 0 || !isKnownFamily(s.chip.family) ? kExitOperationFailed : kExitOk;

@@ -13,4 +13,15 @@ public:
     virtual const char* failureDetail() const { return ""; }
     // The board's base address from now on, for backends that name the registers.
     virtual void selectBase(uint16_t) {}
+    // Why the first read or write since the open failed; nullptr while none did.
+    virtual const char* accessFailure() const { return accessFailed ? accessReason : nullptr; }
+    virtual void clearAccessFailure() { accessFailed = false; }
+
+protected:
+    // Keeps the reason of the first failed access (later ones add nothing).
+    void noteAccessFailure(const char* format, unsigned address, const char* detail = "");
+
+private:
+    bool accessFailed = false;
+    char accessReason[160] = {};
 };

@@ -44,14 +44,14 @@ void stepAddressCounter(SerialProgrammer& engine, int first, int mask) {
 // cell stops the walk there. showCell reads and prints the cell at an address; next moves
 // the chip on to the following cell. Returns where the next dump of this memory continues.
 template <class ShowCell, class Next>
-int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
+int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
     int running = range.first;
     for (int64_t i = 0; i < range.count; ++i) {
         const int address = running & mask;
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
         showCell(address);
         fflush(stdout);  // the cell is on the screen before a key can end the dump
-        if (platform::keyPressed()) return address;
+        if (platform::keyPressed() || portAccessFailed(s)) return address;
         running = address + 1;
         next();
     }
@@ -72,7 +72,7 @@ int dumpPic18Program(Session& s, DumpRange range) {
         else
             printf("%02X ", v);
     };
-    return walkCells(range, s.chip.program, 16, showByte, [] {});
+    return walkCells(s, range, s.chip.program, 16, showByte, [] {});
 }
 
 int dump14BitProgram(Session& s, DumpRange range) {
@@ -82,7 +82,7 @@ int dump14BitProgram(Session& s, DumpRange range) {
     stepAddressCounter(engine, range.first, s.chip.program);
     printf("\r                       ");
     auto showWord = [&engine](int) { printWord14(engine.readData(pic14::kReadProgramData)); };
-    return walkCells(range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
+    return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
 // The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
@@ -98,7 +98,7 @@ int dumpPic18Data(Session& s, DumpRange range) {
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
     pic18::selectDataEeprom(engine);
     auto showByte = [&engine](int address) { printf("%02X ", pic18::readEepromByte(engine, address)); };
-    return walkCells(range, mask, 8, showByte, [] {});
+    return walkCells(s, range, mask, 8, showByte, [] {});
 }
 
 int dump14BitData(Session& s, DumpRange range) {
@@ -106,7 +106,7 @@ int dump14BitData(Session& s, DumpRange range) {
     engine.sendCommandWithData(pic14::kLoadDataMemory, 0);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
     auto showByte = [&engine](int) { printf("%02X ", engine.readData(pic14::kReadDataMemory) & 0xFF); };
-    return walkCells(range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
+    return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 
 // Chip powered and the key watched for the length of one dump.

@@ -14,6 +14,22 @@ bool countMismatch(Session& s, bool bellOnFirst) {
     return true;
 }
 
+void startPortWatch(Session& s) {
+    s.lines.port().clearAccessFailure();
+    s.portFailureReported = false;
+}
+
+bool portAccessFailed(Session& s) {
+    const char* reason = s.lines.port().accessFailure();
+    if (!reason) return false;
+    if (s.portFailureReported) return true;
+    s.portFailureReported = true;
+    ++s.errorTotal;
+    printf("\nPort access failed, operation stopped: %s\n", reason);
+    s.board.powerDown();
+    return true;
+}
+
 void finishVerify(Session& s) {
     s.board.powerDown();
     printf("Done.                     \r");

@@ -38,6 +38,7 @@ bool verifyProgramMemory(Session& s) {
             printf(kByteError, address, expected, actual);
             if (countMismatch(s, true)) return false;
         }
+        if (portAccessFailed(s)) return false;
         const int next = nextProgramByte(s.images, address + 1);
         if (next < kProgramCells && next != address + 1) s.engine.setTablePointer(next);
         address = next;
@@ -59,6 +60,7 @@ bool verifyDataEeprom(Session& s) {
             if (countMismatch(s, true)) return false;
         }
         printf("\r");
+        if (portAccessFailed(s)) return false;
     }
     printf("Checking EEPROM memory  - complete!\n");
     return true;
@@ -78,6 +80,7 @@ bool verifyConfiguration(Session& s) {
             printf(kByteError, cell.address, cell.value, actual);
             if (countMismatch(s, true)) return false;
         }
+        if (portAccessFailed(s)) return false;
     }
     printf("\rChecking config memory  - complete!\n");
     return true;

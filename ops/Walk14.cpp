@@ -78,7 +78,7 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
     for (int i = 0; i < walk.cells && image[i].present; ++i) {
         const MemoryCell& cell = image[i];
         stepTo(s, walk, cell.address);
-        if (visit(s, cell)) return false;
+        if (visit(s, cell) || portAccessFailed(s)) return false;
     }
     return true;
 }

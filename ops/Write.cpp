@@ -52,8 +52,7 @@ void storeIncrementedCounter(Session& s) {
     if (s.chip.count == 0) return;
     printf("\nWriting cycle counter...");
     ++s.cycleCounter;
-    writeCycleCounter(s, s.chip.count);
-    printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
+    if (writeCycleCounter(s, s.chip.count)) printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
 }
 
 // What happens before the walk, by family.
@@ -79,7 +78,7 @@ void write14(Session& s, void (*prepare)(Session&), bool erases) {
         s.board.powerDown();
         printf("Writing complete.      \r");
     }
-    if (complete || erases) storeIncrementedCounter(s);
+    if ((complete || erases) && !portAccessFailed(s)) storeIncrementedCounter(s);
 }
 
 }  // namespace

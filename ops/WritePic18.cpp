@@ -2,6 +2,7 @@
 // configuration bytes, with no read-back; the verify does the comparing.
 #include <cstdio>
 
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 
@@ -55,7 +56,7 @@ void writeBlock(Session& s, const int (&words)[kBlockWords]) {
     s.engine.programHold(Hold::clockHigh, s.chip.delay[0]);
 }
 
-void writeProgramMemory(Session& s) {
+bool writeProgramMemory(Session& s) {
     selectWrites(s.engine, false);
     for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
         int words[kBlockWords];
@@ -69,8 +70,10 @@ void writeProgramMemory(Session& s) {
         s.engine.setTablePointer(b);
         writeBlock(s, words);
         printf("\rWriting program memory at adress %04x", b);
+        if (portAccessFailed(s)) return false;
     }
     printf("\rWriting program memory  - complete!         \n");
+    return true;
 }
 
 void writeEepromByte(Session& s, int e, int value) {
@@ -141,11 +144,12 @@ void writeConfiguration(Session& s) {
 
 void writePic18(Session& s) {
     eraseAllMemory(s);
+    if (portAccessFailed(s)) return;
     s.board.powerUp();
-    writeProgramMemory(s);
+    if (!writeProgramMemory(s)) return;
     writeDataEeprom(s);
     writeIdLocations(s);
     writeConfiguration(s);
     s.board.powerDown();
-    verifyPic18(s);
+    if (!portAccessFailed(s)) verifyPic18(s);
 }
