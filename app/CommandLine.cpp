@@ -63,7 +63,7 @@ void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
 }  // namespace
 
 bool isFirstSwitch(int argc, char** argv, char letter) {
-    return argc > 1 && argv[1][0] == '/' && argv[1][1] == letter;
+    return argc > 1 && isSlashArgument(argv[1]) && argv[1][1] == letter;
 }
 
 void printUsage() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
@@ -34,12 +35,15 @@ struct Program {
     MemoryImages images;
 };
 
-// Directory of the executable, separator included.
-bool findConfigDir(char (&directory)[kPathLength]) {
-    if (!platform::executablePath(directory, sizeof directory)) return false;
-    char* lastSeparator = strrchr(directory, platform::pathSeparator());
-    if (!lastSeparator) return false;
-    lastSeparator[1] = '\0';
+// Directory of the executable, separator included, however long.
+bool findConfigDir(std::string& directory) {
+    const size_t separator = platform::executablePath(directory) ? directory.rfind(platform::pathSeparator())
+                                                                  : std::string::npos;
+    if (separator == std::string::npos) {
+        printf("Can't find the directory of the program: the system does not give its path\n");
+        return false;
+    }
+    directory.resize(separator + 1);
     return true;
 }
 
@@ -130,8 +134,9 @@ int openBoard(Program& p, int argc, char** argv) {
 
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
-    char directory[kPathLength];
-    if (!findConfigDir(directory) || !loadConfiguration(directory, p.settings, p.table)) return kExitStartupFailed;
+    std::string directory;
+    if (!findConfigDir(directory) || !loadConfiguration(directory.c_str(), p.settings, p.table))
+        return kExitStartupFailed;
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");

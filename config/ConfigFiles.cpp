@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/AddressMap.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -44,14 +46,13 @@ void scanList(const char* line, int* values, int count, int base) {
 }
 
 // Reads the file piece by piece, handing every non-comment piece (normalised, as read, and
-// the file, for values that go on in more pieces) to handle. False when it cannot be opened.
+// the file, for values that go on in more pieces) to handle. False when it cannot be opened;
+// a directory, FIFO, device or socket of that name counts as missing and is never opened.
 template <class Handle>
 bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
-    char path[kPathLength];
-    if (strlen(directory) + strlen(fileName) >= sizeof path) return false;
-    strcpy(path, directory);
-    strcat(path, fileName);
-    FILE* file = fopen(path, "rb");
+    const std::string path = std::string(directory) + fileName;
+    if (platform::notRegularFile(path.c_str())) return false;
+    FILE* file = fopen(path.c_str(), "rb");
     if (!file) return false;
     char raw[kLinePiece];
     char line[kLinePiece];

@@ -1,11 +1,14 @@
 #include "image/HexLoader.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "image/HexRecordParser.h"
 #include "model/AddressMap.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -156,13 +159,22 @@ bool Load::readRecords(std::FILE* file) {
 
 bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
     images.clear();
+    // Refused before any open: a FIFO would wait for a writer, a device never end.
+    if (const char* kind = platform::notRegularFile(fileName)) {
+        std::printf("File \"%s\" cannot be loaded: it is %s\n", fileName, kind);
+        return false;
+    }
     std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         std::printf("File \"%s\" not found\n", fileName);
         return false;
     }
     std::printf("Loading file -");
-    const bool loaded = Load(fileName, chip, images).readRecords(file);
+    bool loaded = Load(fileName, chip, images).readRecords(file);
+    if (loaded && std::ferror(file)) {
+        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
+        loaded = false;
+    }
     std::fclose(file);
     if (!loaded) {
         images.clear();
