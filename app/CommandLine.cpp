@@ -41,6 +41,10 @@ bool hasExtension(const char* name, size_t length) {
     return name[i] == '.';
 }
 
+const char* extensionFor(const char* name) { return hasExtension(name, strlen(name)) ? "" : ".hex"; }
+
+bool takesArguments(int argc) { return argc > 1 && argc - 1 <= kMaxArguments; }
+
 // The file name argument, ".hex" added when it has no extension. A name too long for the
 // field is refused; it still counts as the command line's file name.
 void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
@@ -49,9 +53,8 @@ void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
         return;
     }
     fileNamed = true;
-    size_t length = strlen(argument);
-    const char* extension = hasExtension(argument, length) ? "" : ".hex";
-    if (length + strlen(extension) >= sizeof line.hexFileName) {
+    const char* extension = extensionFor(argument);
+    if (strlen(argument) + strlen(extension) >= sizeof line.hexFileName) {
         printf("File name too long (at most %d characters with extension)!\n",
                static_cast<int>(sizeof line.hexFileName) - 1);
         return;
@@ -64,6 +67,12 @@ void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
 
 bool isFirstSwitch(int argc, char** argv, char letter) {
     return argc > 1 && isSlashArgument(argv[1]) && argv[1][1] == letter;
+}
+
+std::string hexFileOf(int argc, char** argv) {
+    for (int i = 1; takesArguments(argc) && i < argc; ++i)
+        if (!isSlashArgument(argv[i]) && argv[i][0] != '\0') return std::string(argv[i]) + extensionFor(argv[i]);
+    return {};
 }
 
 void printUsage() {
@@ -81,7 +90,7 @@ void selectChip(const ChipTable& table, int index, CommandLine& line) {
 bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line) {
     line.hexFileName[0] = '\0';
     bool fileNamed = false;
-    if (argc > 1 && argc - 1 <= kMaxArguments) {
+    if (takesArguments(argc)) {
         for (int i = 1; i < argc; ++i) {
             if (isSlashArgument(argv[i])) takeSlashArgument(argv[i], table, line);
             else if (argv[i][0] != '\0') takeFileName(argv[i], fileNamed, line);

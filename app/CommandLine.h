@@ -1,5 +1,7 @@
 // The command line: HEX file name, chip type, batch switches.
 #pragma once
+#include <string>
+
 #include "model/ChipDefinition.h"
 
 constexpr int kHexFileNameLength = 128;
@@ -17,5 +19,7 @@ void printUsage();
 // Fills line from argv, printing the selection of every chip named and each refusal. True
 // when a file name was taken; "No HEX-File to load" is printed otherwise.
 bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line);
+// The HEX file the command line names, as it will be opened; empty when none. Prints nothing.
+std::string hexFileOf(int argc, char** argv);
 // Selects slot index: prints "<name> is select".
 void selectChip(const ChipTable& table, int index, CommandLine& line);

@@ -107,9 +107,12 @@ constexpr int kGoOn = -1;
 
 // Port access, board search and the board-reset switch. kGoOn, or the status to end with
 // (the port then closed again).
-int openBoard(Program& p, int argc, char** argv) {
+int openBoard(Program& p, const std::string& directory, int argc, char** argv) {
     const ProgrammerSettings& settings = p.settings;
-    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT});
+    const std::string hexFile = hexFileOf(argc, argv);
+    const std::string boardFile = directory + "fenwax.cfg", chipFile = directory + "pic.cfg";
+    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
+                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
     if (!access) return kExitStartupFailed;
     p.port.attach(access);
     if (!p.port.open()) {
@@ -146,7 +149,7 @@ int startUp(Program& p, int argc, char** argv) {
         printf("You hardware don't supports a high-resolution performance counter!\n");
         return kExitStartupFailed;
     }
-    int status = openBoard(p, argc, argv);
+    int status = openBoard(p, directory, argc, argv);
     if (status != kGoOn) return status;
     printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {

@@ -95,6 +95,12 @@ PortAccess* PortBackends::create(const PortChoice& choice) {
         printf("Trace file path too long: %s\n", traceFile);
         return nullptr;
     }
+    for (const char* kept : choice.keep) {
+        if (kept && platform::sameFile(file, kept)) {
+            printf("Trace file %s is an input file of the program, no trace written\n", traceFile);
+            return access;
+        }
+    }
     trace.wrap(access, file);
     return &trace;
 }

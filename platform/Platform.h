@@ -13,6 +13,8 @@ bool executablePath(char* buf, size_t size);
 // Why path cannot be read as a file ("a directory", "a FIFO", "a device", "a socket"), or
 // nullptr for a regular file or one that does not exist. Never opens it.
 const char* notRegularFile(const char* path);
+// Both paths name one existing file.
+bool sameFile(const char* a, const char* b);
 // Directory separator of executable paths.
 char pathSeparator();
 // Windows NT family (always false elsewhere).

@@ -39,6 +39,12 @@ const char* notRegularFile(const char* path) {
     return "not a regular file";
 }
 
+bool sameFile(const char* a, const char* b) {
+    struct stat first {}, second {};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 char pathSeparator() { return '/'; }
 bool isWindowsNT() { return false; }
 const char* systemLine() { return "System - Linux\n"; }

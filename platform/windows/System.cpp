@@ -45,6 +45,14 @@ const char* notRegularFile(const char* path) {
     return nullptr;
 }
 
+bool sameFile(const char* a, const char* b) {
+    char first[MAX_PATH * 4], second[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(a, sizeof first, first, nullptr);
+    const DWORD m = GetFullPathNameA(b, sizeof second, second, nullptr);
+    return n > 0 && n < sizeof first && m > 0 && m < sizeof second && GetFileAttributesA(first) != INVALID_FILE_ATTRIBUTES &&
+           lstrcmpiA(first, second) == 0;
+}
+
 char pathSeparator() { return '\\'; }
 
 bool isWindowsNT() {
