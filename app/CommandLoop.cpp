@@ -69,6 +69,7 @@ bool parseHexSpan(const char* begin, const char* end, int& value) {
         if (digit < 0 || digits == kMaxHexDigits) return false;
         sum |= static_cast<unsigned>(digit) << (4 * digits++);
     }
+    if (sum > INT_MAX) return false;  // no address: the fields are non-negative 32-bit values
     value = static_cast<int>(sum);
     return true;
 }

@@ -1,4 +1,5 @@
 // R and D: hexadecimal dumps of program memory and data EEPROM, stopped by a key press.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,12 @@ DumpRange dumpRange(const Session& s, int adr1, int adr2, int last) {
     return {first, end - first + 1};
 }
 
+// A range longer than the memory it walks is cut to one pass over it.
+DumpRange onePass(DumpRange range, int64_t cells) { return {range.first, std::min(range.count, cells)}; }
+
+// PIC18 table pointer addresses: 22 bits.
+constexpr int64_t kPic18TableSpace = 0x400000;
+
 // The 14-bit chip's address counter on to the next cell.
 void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
@@ -58,9 +65,14 @@ int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell sho
     return running;
 }
 
+// Beyond program memory (ID, configuration, device ID) the bytes are read and labelled at
+// the address as typed; inside it the walk wraps.
 int dumpPic18Program(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
-    int pointer = range.first & s.chip.program;  // where the chip's table pointer stands
+    const bool beyond = range.first > s.chip.program;
+    const int mask = beyond ? INT32_MAX : s.chip.program;
+    range = onePass(range, beyond ? kPic18TableSpace - range.first : int64_t{s.chip.program} + 1);
+    int pointer = range.first & mask;  // where the chip's table pointer stands
     engine.setTablePointer(pointer);
     auto showByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
@@ -72,7 +84,7 @@ int dumpPic18Program(Session& s, DumpRange range) {
         else
             printf("%02X ", v);
     };
-    return walkCells(s, range, s.chip.program, 16, showByte, [] {});
+    return walkCells(s, range, mask, 16, showByte, [] {});
 }
 
 int dump14BitProgram(Session& s, DumpRange range) {
@@ -80,6 +92,7 @@ int dump14BitProgram(Session& s, DumpRange range) {
     printf("moving pointer, wait...");
     fflush(stdout);
     stepAddressCounter(engine, range.first, s.chip.program);
+    range = onePass(range, int64_t{s.chip.program} + 1);
     printf("\r                       ");
     auto showWord = [&engine](int) { printWord14(engine.readData(pic14::kReadProgramData)); };
     return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
@@ -97,6 +110,7 @@ int dumpPic18Data(Session& s, DumpRange range) {
     if (beyondPic18DumpedEeprom(s, range))
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
     pic18::selectDataEeprom(engine);
+    range = onePass(range, int64_t{mask} + 1);
     auto showByte = [&engine](int address) { printf("%02X ", pic18::readEepromByte(engine, address)); };
     return walkCells(s, range, mask, 8, showByte, [] {});
 }
@@ -105,6 +119,7 @@ int dump14BitData(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
     engine.sendCommandWithData(pic14::kLoadDataMemory, 0);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
+    range = onePass(range, int64_t{s.chip.eeprom} + 1);
     auto showByte = [&engine](int) { printf("%02X ", engine.readData(pic14::kReadDataMemory) & 0xFF); };
     return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
