@@ -84,6 +84,7 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
 }
 
 bool reportMismatch(Session& s, Region14 region, int address, int expected, int actual) {
+    if (portAccessFailed(s)) return true;  // what was read is no reading of the chip
     const bool bellInMessage = walkOf(region).bellInMessage;
     printf("\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X%s\r\n", address, expected, actual,
            bellInMessage ? "\a" : "");
