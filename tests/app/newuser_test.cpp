@@ -49,6 +49,7 @@ class NewUser : public ::testing::Test {
 protected:
     void SetUp() override { use(k84, board("16f84a", 1)); }
     void use(const char* chips, const std::string& sim) {
+        for (const char* name : {"fenwax.cfg", "pic.cfg", "prog.hex"}) fs::remove_all(inst / name);
         writeFile(inst / "fenwax.cfg", kFenwax);
         writeFile(inst / "pic.cfg", chips);
         writeFile(inst / "simboard.cfg", sim);
