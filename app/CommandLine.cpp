@@ -16,13 +16,19 @@ bool sameTextIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The second character of a slash argument may set a batch switch.
+void takeBatchSwitch(char second, CommandLine& line) {
+    if (second == 'P' || second == 'p') line.batchWrite = true;
+    if (second == 'V' || second == 'v') line.batchVerify = true;
+    if (second == 'R' || second == 'r') line.batchRead = true;
+    if (second == 'B' || second == 'b') line.batchBlank = true;
+}
+
 // "/name": selects every slot of that name; the second character may set a batch switch.
 void takeSlashArgument(const char* argument, const ChipTable& table, CommandLine& line) {
     for (int slot = 1; slot <= table.count; ++slot)
         if (sameTextIgnoringCase(argument + 1, table.slot[slot].name)) selectChip(table, slot, line);
-    char second = argument[1];
-    if (second == 'P' || second == 'p') line.batchWrite = true;
-    if (second == 'V' || second == 'v') line.batchVerify = true;
+    takeBatchSwitch(argument[1], line);
 }
 
 bool isDirectorySeparator(char c) { return c == '\\' || c == platform::pathSeparator(); }
@@ -41,7 +47,10 @@ bool hasExtension(const char* name, size_t length) {
     return name[i] == '.';
 }
 
-const char* extensionFor(const char* name) { return hasExtension(name, strlen(name)) ? "" : ".hex"; }
+const char* extensionFor(const char* name) {
+    const size_t length = strlen(name);
+    return length > 0 && hasExtension(name, length) ? "" : ".hex";
+}
 
 bool takesArguments(int argc) { return argc > 1 && argc - 1 <= kMaxArguments; }
 
@@ -53,14 +62,7 @@ void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
         return;
     }
     fileNamed = true;
-    const char* extension = extensionFor(argument);
-    if (strlen(argument) + strlen(extension) >= sizeof line.hexFileName) {
-        printf("File name too long (at most %d characters with extension)!\n",
-               static_cast<int>(sizeof line.hexFileName) - 1);
-        return;
-    }
-    strcpy(line.hexFileName, argument);
-    strcat(line.hexFileName, extension);
+    completeFileName(argument, line.hexFileName);
 }
 
 }  // namespace
@@ -76,10 +78,12 @@ std::string hexFileOf(int argc, char** argv) {
 }
 
 void printUsage() {
-    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n");
+    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n");
     printf("Where: PICType\n");
     printf("       /V compare content of PIC with file\n");
     printf("       /P write file to PIC\n");
+    printf("       /R read PIC into file\n");
+    printf("       /B check that PIC is blank\n");
 }
 
 void selectChip(const ChipTable& table, int index, CommandLine& line) {
@@ -99,4 +103,28 @@ bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine
     if (line.hexFileName[0]) return true;
     printf("No HEX-File to load\n");
     return false;
+}
+
+void readBatchSwitches(int argc, char** argv, CommandLine& line) {
+    if (argc <= 1 || argc - 1 > kMaxArguments) return;
+    for (int i = 1; i < argc; ++i)
+        if (isSlashArgument(argv[i])) takeBatchSwitch(argv[i][1], line);
+}
+
+const char* batchConflict(const CommandLine& line) {
+    if (line.batchRead && (line.batchWrite || line.batchVerify)) return "/R cannot be combined with /P or /V\n";
+    if (line.batchBlank && (line.batchWrite || line.batchVerify || line.batchRead))
+        return "/B cannot be combined with /P, /V or /R\n";
+    return nullptr;
+}
+
+bool completeFileName(const char* name, char (&out)[kHexFileNameLength]) {
+    const char* extension = extensionFor(name);
+    if (strlen(name) + strlen(extension) >= sizeof out) {
+        printf("File name too long (at most %d characters with extension)!\n", static_cast<int>(sizeof out) - 1);
+        return false;
+    }
+    strcpy(out, name);
+    strcat(out, extension);
+    return true;
 }

@@ -10,6 +10,8 @@ struct CommandLine {
     char hexFileName[kHexFileNameLength] = {};
     bool batchWrite = false;
     bool batchVerify = false;
+    bool batchRead = false;   // /R: the file is written from the chip, not loaded
+    bool batchBlank = false;  // /B: blank check
     int selectedChip = 0;  // slot of table, 0 = none named
 };
 
@@ -21,5 +23,13 @@ void printUsage();
 bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line);
 // The HEX file the command line names, as it will be opened; empty when none. Prints nothing.
 std::string hexFileOf(int argc, char** argv);
+// The batch switches alone, as parseCommandLine takes them, without printing anything; for
+// the refusals that come before the port is opened.
+void readBatchSwitches(int argc, char** argv, CommandLine& line);
+// The refusal of batch switches that cannot run together, or nullptr.
+const char* batchConflict(const CommandLine& line);
+// name with ".hex" added as for the command line's file name, into out; false, after
+// printing why, when it does not fit.
+bool completeFileName(const char* name, char (&out)[kHexFileNameLength]);
 // Selects slot index: prints "<name> is select".
 void selectChip(const ChipTable& table, int index, CommandLine& line);

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
+#include "hw/Shutdown.h"
 #include "model/AddressMap.h"
 #include "model/Hex.h"
+#include "ops/DeviceId.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 void Stopwatch::start() { startTime = static_cast<int>(platform::calendarSeconds()); }
@@ -49,6 +53,8 @@ void printHelp() {
         "ED          - erase data memory of PIC\n"
         "I           - print ID location of PIC\n"
         "C           - print configuration word\n"
+        "S NAME      - save content of PIC to file NAME\n"
+        "B           - check that PIC is blank\n"
         "Q           - quit\n"
         "? or H      - this screen\n");
 }
@@ -104,23 +110,28 @@ void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int))
     else printf("Bad parameter!\n");
 }
 
+// EP, EA: the counter read first is written back after the erase; an interrupt is looked at
+// only before the erase, which then runs to its end with the counter written back.
+void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
+    readCycleCounter(s, s.chip.count);
+    if (interruptStopRequested()) return;
+    erase(s);
+    restoreCycleCounter(s, s.chip.count);
+    closeRecoveryNote(s);
+}
+
 void eraseCommand(Session& s, char which) {
     switch (which) {
     case 'p':
-        readCycleCounter(s, s.chip.count);
-        eraseProgramMemory(s);
-        restoreCycleCounter(s, s.chip.count);
+        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseProgramMemory);
         break;
     case 'd':
-        eraseDataMemory(s);
+        if (checkDeviceId(s)) eraseDataMemory(s);
         break;
     case 'a':
-        readCycleCounter(s, s.chip.count);
-        eraseAllMemory(s);
-        restoreCycleCounter(s, s.chip.count);
+        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseAllMemory);
         break;
-    default:
-        printf("Unknown command\n");
+    default: printf("Unknown command\n");
     }
 }
 
@@ -140,6 +151,7 @@ void writeCommand(Shell& shell) {
         printf("No data to write!\n");
         return;
     }
+    if (!checkDeviceId(shell.session)) return;
     shell.stopwatch.start();
     writeChip(shell.session);
     printTotalTime(shell.stopwatch, "write");
@@ -156,19 +168,43 @@ void setCycleCounter(Session& s, const char* text) {
     }
     s.cycleCounter = static_cast<int>(number);
     if (s.chip.count != 0) {
+        if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
-        if (!writeCycleCounter(s, s.chip.count)) return;
+        const bool stored = writeCycleCounter(s, s.chip.count);
+        closeRecoveryNote(s);
+        if (!stored) return;
     }
     printf("OK!");
 }
 
-// Runs one normalised command line; false after Q.
+// S name: the name as typed (blanks around it dropped, case kept) after the command letter.
+void saveCommand(Shell& shell) {
+    const char* name = shell.typedLine;
+    while (*name == ' ' || *name == '\t') ++name;
+    if (*name != '\0') ++name;  // the S itself
+    while (*name == ' ' || *name == '\t') ++name;
+    size_t length = strlen(name);
+    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\t')) --length;
+    if (length == 0) {
+        printf("No file name!\n");
+        return;
+    }
+    char typed[kInputLineLength];
+    snprintf(typed, sizeof typed, "%.*s", static_cast<int>(length), name);
+    char fileName[kHexFileNameLength];
+    if (completeFileName(typed, fileName)) saveChip(shell.session, fileName);
+}
+
+// Runs one normalised command line; false after Q. An interrupt during the command stops it
+// at its next safe point and ends the program when it has wound up.
 bool runCommand(Shell& shell, const char* line) {
+    InterruptDeferral deferral;
     Session& s = shell.session;
     switch (line[0]) {
     case '?':
     case 'h': printHelp(); break;
+    case 'b': checkBlank(s); break;
     case 'c': showConfiguration(s); break;
     case 'd': dumpCommand(s, line, dumpDataMemory); break;
     case 'e': eraseCommand(s, line[1]); break;
@@ -178,6 +214,7 @@ bool runCommand(Shell& shell, const char* line) {
     case 'm': printf("EEPROM modify command\n"); break;
     case 'q': return false;
     case 'r': dumpCommand(s, line, dumpProgramMemory); break;
+    case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
     case 'z':
@@ -197,6 +234,7 @@ int commandLoop(Shell& shell) {
         printf("\nCommand:");
         // End of input acts as Q.
         if (!readConsoleLine(shell.inputLine)) break;
+        strcpy(shell.typedLine, shell.inputLine);  // S takes its file name as typed
         normalizeLine(shell.inputLine);
         startPortWatch(s);
         const bool goOn = runCommand(shell, shell.inputLine);

@@ -20,6 +20,7 @@ struct Shell {
     bool dataLoaded;
     Stopwatch stopwatch;
     char inputLine[kInputLineLength] = {};
+    char typedLine[kInputLineLength] = {};  // the line before normalising
 };
 
 // Runs until Q or end of input, then powers the board down and closes the port; returns the

@@ -14,7 +14,9 @@
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
 #include "ops/Errors.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -25,6 +27,7 @@ struct Program {
 
     ProgrammerSettings settings;
     ChipTable table;
+    ConfigSources configSources;
     CommandLine commandLine;
     bool runningOnNT = false;
     PortBackends backends;
@@ -33,6 +36,8 @@ struct Program {
     ProgrammerBoard board{lines};
     SerialProgrammer engine{lines};
     MemoryImages images;
+    // The recovery file in the configuration directory.
+    char recoveryPath[kPathLength] = {};
 };
 
 // Directory of the executable, separator included, however long.
@@ -45,6 +50,13 @@ bool findConfigDir(std::string& directory) {
     }
     directory.resize(separator + 1);
     return true;
+}
+
+// The recovery file beside the configuration; none when the path would not fit.
+void setRecoveryPath(Program& p, const char* directory) {
+    if (strlen(directory) + sizeof kRecoveryFileName > sizeof p.recoveryPath) return;
+    strcpy(p.recoveryPath, directory);
+    strcat(p.recoveryPath, kRecoveryFileName);
 }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
@@ -87,13 +99,24 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
     p.board.setVdd(p.settings.vddvar[kWorkingVdd]);
 }
 
+// /R and /B: the chip read into the command line's file, or checked for blank.
+int runReadBatch(Program& p, Session& s) {
+    const CommandLine& line = p.commandLine;
+    startPortWatch(s);
+    const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+    const bool portFailed = portAccessFailed(s);
+    p.port.close();
+    return done && !portFailed ? kExitOk : kExitOperationFailed;
+}
+
 int runBatch(Program& p, Session& s) {
+    InterruptDeferral deferral;
     startPortWatch(s);
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        writeChip(s);
+        if (checkDeviceId(s)) writeChip(s);
     }
-    if (p.commandLine.batchVerify && !portAccessFailed(s)) {
+    if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
@@ -107,10 +130,11 @@ constexpr int kGoOn = -1;
 
 // Port access, board search and the board-reset switch. kGoOn, or the status to end with
 // (the port then closed again).
-int openBoard(Program& p, const std::string& directory, int argc, char** argv) {
+int openBoard(Program& p, int argc, char** argv) {
     const ProgrammerSettings& settings = p.settings;
     const std::string hexFile = hexFileOf(argc, argv);
-    const std::string boardFile = directory + "fenwax.cfg", chipFile = directory + "pic.cfg";
+    const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
+    const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
     PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
                                             {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
     if (!access) return kExitStartupFailed;
@@ -138,8 +162,10 @@ int openBoard(Program& p, const std::string& directory, int argc, char** argv) {
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
     std::string directory;
-    if (!findConfigDir(directory) || !loadConfiguration(directory.c_str(), p.settings, p.table))
+    if (!findConfigDir(directory)) return kExitStartupFailed;
+    if (!loadConfiguration(platform::configDirs(directory.c_str()), p.settings, p.table, p.configSources))
         return kExitStartupFailed;
+    setRecoveryPath(p, p.configSources.fenwaxDir);
     p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
@@ -149,7 +175,7 @@ int startUp(Program& p, int argc, char** argv) {
         printf("You hardware don't supports a high-resolution performance counter!\n");
         return kExitStartupFailed;
     }
-    int status = openBoard(p, directory, argc, argv);
+    int status = openBoard(p, argc, argv);
     if (status != kGoOn) return status;
     printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
@@ -158,10 +184,21 @@ int startUp(Program& p, int argc, char** argv) {
         return kExitStartupFailed;
     }
     p.board.powerDown();
+    announceRecoveryFile(p.recoveryPath);
     return kGoOn;
 }
 
+// Batch switches that cannot run together end the program before the port is opened.
+bool refuseBatchConflict(int argc, char** argv) {
+    CommandLine switches;
+    readBatchSwitches(argc, argv, switches);
+    const char* refusal = batchConflict(switches);
+    if (refusal) printf("%s", refusal);
+    return refusal != nullptr;
+}
+
 int run(Program& p, int argc, char** argv) {
+    if (refuseBatchConflict(argc, argv)) return kExitStartupFailed;
     int status = startUp(p, argc, argv);
     if (status != kGoOn) return status;
 
@@ -174,8 +211,10 @@ int run(Program& p, int argc, char** argv) {
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
-    const bool loaded = fileNamed && loadHexFile(line.hexFileName, chip, p.images);
-    const bool batch = line.batchWrite || line.batchVerify;
+    session.recoveryPath = p.recoveryPath;
+    if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
+    const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, p.images);
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
     if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
     Shell shell{session, p.port, loaded, {}, {}};

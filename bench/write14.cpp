@@ -3,13 +3,17 @@
 // reports how close each run comes to the waits the chip and board mandate.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
-#include "app/Settings.h"
 #include "engine/SerialProgrammer.h"
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "hw/ProgrammerBoard.h"
-#include "image/MemoryImage.h"
+#include "model/ChipDefinition.h"
+#include "model/MemoryImage.h"
+#include "model/Settings.h"
 #include "ops/Operations.h"
+#include "ops/Session.h"
 #include "sim/SimBoard.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 constexpr int kPowerStepMs = 10;       // after each switching step of the supply lines
 constexpr int kPotentiometerMs = 51;   // one potentiometer frame
 constexpr int kProgrammingMs = 8;      // word and EEPROM byte time of both chips
+constexpr int kBase = 0x378;           // the board's port base address
 
 // Passes everything to the board and counts the waits the board's lines call for: a change
 // of the supply switch lines (data bits 0..3) and a potentiometer frame (select falling).
@@ -27,7 +32,7 @@ public:
     void close() override { board.close(); }
     uint8_t readByte(uint16_t address) override { return board.readByte(address); }
     void writeByte(uint16_t address, uint8_t value) override {
-        if (address == 0x378) {
+        if (address == kBase) {
             if ((value ^ data) & 0x0F) ++powerSteps;
             if ((data & 0x40) && !(value & 0x40)) ++potentiometerFrames;
             data = value;
@@ -55,16 +60,22 @@ const Target kTargets[] = {
     {"16f84a", "16f84a", 0x3FF, 0x3F, 0x3FFF, 0x3FF1},
 };
 
-void setUpChip(const Target& t, const SimConfig& board) {
-    resetConfiguration();
-    settings.port = 0x378;
+// The settings and chip type fenwax.cfg and pic.cfg would give for the target.
+ProgrammerSettings settingsFor(const SimConfig& board) {
+    ProgrammerSettings settings;
+    settings.port = kBase;
     settings.maxerr = 4;
     for (int i = 0; i < 8; ++i) settings.vddvar[i + 1] = board.vdd[i];
     settings.vddvarDefined = true;
-    ChipDefinition& c = ChipTable[1];
+    settings.delay = 2;
+    return settings;
+}
+
+ChipDefinition chipFor(const Target& t) {
+    ChipDefinition c{};
     snprintf(c.name, sizeof c.name, "%s", t.name);
     c.pinout = 1;
-    c.family = 1;
+    c.family = Family::bulkErase14;
     c.delay[0] = c.delay[1] = kProgrammingMs;
     c.delay[2] = 10;
     c.program = t.program;
@@ -73,23 +84,19 @@ void setUpChip(const Target& t, const SimConfig& board) {
     c.count = 0x2003;
     c.mask[0] = t.mask;
     c.check = 5;
-    chipCount = 1;
-    selectedChip = 1;
-    serialProgrammer.setDelay(2);
-    serialProgrammer.setFamily(1);
-    programmerBoard.setPinout(1);
+    return c;
 }
 
 // Values that differ from the erased ones, so that every cell is programmed.
-void fillImages(const Target& t) {
-    clearImages();
+void fillImages(const Target& t, MemoryImages& images) {
+    images.clear();
     int n = 0;
-    for (int a = 0; a <= t.program; ++a) programImage[n++] = {1, a, (a * 7 + 1) % 0x3FFF};
+    for (int a = 0; a <= t.program; ++a) images.program[n++] = {1, a, (a * 7 + 1) % 0x3FFF};
     n = 0;
-    for (int a = 0; a < 3; ++a) configImage[n++] = {1, 0x2000 + a, a + 1};
-    configImage[n++] = {1, 0x2007, t.configWord};
+    for (int a = 0; a < 3; ++a) images.config[n++] = {1, 0x2000 + a, a + 1};
+    images.config[n++] = {1, 0x2007, t.configWord};
     n = 0;
-    for (int a = 0; a <= t.eeprom; ++a) eepromImage[n++] = {1, 0x2100 + a, (a * 13 + 1) % 0xFF};
+    for (int a = 0; a <= t.eeprom; ++a) images.eeprom[n++] = {1, 0x2100 + a, (a * 13 + 1) % 0xFF};
 }
 
 struct Figures {
@@ -133,30 +140,43 @@ void report(const char* chipName, const char* what, const Figures& f, uint64_t c
 bool run(const Target& t) {
     SimConfig config;
     config.chip = t.sim;
-    SimBoard board(config);
-    MeasuredPort port(board);
-    setUpChip(t, config);
-    fillImages(t);
-    parallelPort.attach(&port);
-    if (!parallelPort.open()) {
-        fprintf(stderr, "simulated board: %s\n", board.failureDetail());
+    SimBoard simBoard(config);
+    MeasuredPort measured(simBoard);
+
+    // The program's objects for one chip type, as a start-up with that configuration makes them.
+    ProgrammerSettings settings = settingsFor(config);
+    const ChipDefinition chip = chipFor(t);
+    auto images = std::make_unique<MemoryImages>();  // too large for the stack
+    fillImages(t, *images);
+    ParallelPort port;
+    BoardLines lines{port};
+    ProgrammerBoard board{lines};
+    SerialProgrammer engine{lines};
+    engine.setDelay(settings.delay);
+    engine.setFamily(chip.family);
+    board.setPinout(chip.pinout);
+    port.setBase(settings.port);
+    port.attach(&measured);
+    if (!port.open()) {
+        fprintf(stderr, "simulated board: %s\n", simBoard.failureDetail());
         return false;
     }
-    programmerBoard.powerDown();
-    programmerBoard.setVdd(settings.vddvar[kWorkingVdd]);
+    board.powerDown();
+    board.setVdd(settings.vddvar[kWorkingVdd]);
+    Session session(settings, chip, *images, lines, board, engine);
 
     const uint64_t cells = uint64_t(t.program + 1) + uint64_t(t.eeprom + 1) + 4;
-    errorTotal = 0;
-    const Figures write = measure(port, writeChip);
-    const Figures verify = measure(port, verifyChip);
+    const Figures write = measure(measured, [&] { writeChip(session); });
+    const Figures verify = measure(measured, [&] { verifyChip(session); });
     printf("\n");
     report(t.name, "write", write, cells);
     report(t.name, "verify", verify, cells);
-    const bool clean = errorTotal == 0 && board.violations().empty();
+    const bool clean = session.errorTotal == 0 && simBoard.violations().empty();
     if (!clean)
-        fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, errorTotal, board.violations().size());
-    parallelPort.close();
-    parallelPort.attach(nullptr);
+        fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, session.errorTotal,
+                simBoard.violations().size());
+    port.close();
+    port.attach(nullptr);
     return clean;
 }
 

@@ -150,6 +150,12 @@ public:
         }
         if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+        if (hasKey(line, "devid=")) {
+            int devid[2] = {0, 0};
+            scanList(line, devid, 2, 16);
+            c.devid = devid[0];
+            c.devidMask = devid[1];
+        }
     }
 
     // After the whole file: the warnings of each section, values no chip of its family can
@@ -196,7 +202,7 @@ private:
         for (int slot = 1; slot < kChipSlots; ++slot) {
             ChipDefinition& c = table.slot[slot];
             strcpy(c.name, "PIC not define!");
-            c.pinout = c.program = c.eeprom = c.count = 0;
+            c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
             c.family = familyFromCode(0);
             for (int& d : c.delay) d = 0;
             for (int& m : c.mask) m = 0xFF;
@@ -237,21 +243,52 @@ void normalizeLine(char* line) {
     *out = '\0';
 }
 
-bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+namespace {
+
+// Reads fileName from the first of dirs that holds it, noting that directory in found.
+template <class Handle>
+bool readFromFirst(const platform::ConfigDirs& dirs, const char* fileName, Handle handle, char* found) {
+    for (int i = 0; i < dirs.count; ++i) {
+        if (!readConfigFile(dirs.dir[i], fileName, handle)) continue;
+        snprintf(found, platform::kConfigDirLength, "%s", dirs.dir[i]);
+        return true;
+    }
+    return false;
+}
+
+void printSearchedDirs(const platform::ConfigDirs& dirs) {
+    printf("Looked in:");
+    for (int i = 0; i < dirs.count; ++i) printf("%s %s", i ? "," : "", dirs.dir[i]);
+    printf("\n");
+}
+
+}  // namespace
+
+bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
+                       ConfigSources& sources) {
     auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
         handleSettingsLine(settings, line, raw, file);
     };
-    if (!readConfigFile(directory, "fenwax.cfg", settingsLine)) {
+    if (!readFromFirst(dirs, "fenwax.cfg", settingsLine, sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
+        printSearchedDirs(dirs);
         return false;
     }
     ChipTableReader reader(table);
     auto chipLine = [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
-    if (!readConfigFile(directory, "pic.cfg", chipLine)) {
+    if (!readFromFirst(dirs, "pic.cfg", chipLine, sources.picDir)) {
         printf("Can't read config information. File pic.cfg not found\n");
+        printSearchedDirs(dirs);
         return false;
     }
     reader.checkSections();
     return true;
+}
+
+bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+    platform::ConfigDirs dirs;
+    platform::appendConfigDir(dirs, directory);
+    ConfigSources sources;
+    return loadConfiguration(dirs, settings, table, sources);
 }

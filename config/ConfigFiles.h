@@ -2,9 +2,20 @@
 #pragma once
 #include "model/ChipDefinition.h"
 #include "model/Settings.h"
+#include "platform/ConfigDirs.h"
 
-// Reads fenwax.cfg and pic.cfg from directory (its path ends with the separator) into
-// settings and table, printing the files' own messages. False when a file is missing.
+// The directories the two files were read from.
+struct ConfigSources {
+    char fenwaxDir[platform::kConfigDirLength] = {};
+    char picDir[platform::kConfigDirLength] = {};
+};
+
+// Reads fenwax.cfg and pic.cfg, each from the first of dirs that holds it, into settings and
+// table, printing the files' own messages. False when a file is found nowhere; the message
+// is then followed by one line listing where it was looked for.
+bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
+                       ConfigSources& sources);
+// The same from one directory (its path ends with the separator).
 bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table);
 
 // Removes every blank and lower-cases A..Z in place.

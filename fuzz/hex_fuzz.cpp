@@ -1,4 +1,4 @@
-// Fuzz target: the HEX record parser and loadHexFile on arbitrary files.
+// Fuzz target: the HEX record parser and the loader on arbitrary files, read from memory.
 // The first input byte picks the chip; the rest is the file. Every load must either
 // succeed with sound images or fail with all images empty.
 #include <unistd.h>
@@ -8,20 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Settings.h"
-#include "app/Startup.h"
+#include "image/HexLoader.h"
 #include "image/HexRecordParser.h"
-#include "image/MemoryImage.h"
-
-// What start-up provides to the loader.
-ChipDefinition ChipTable[kChipSlots];
-int selectedChip = 0;
-int programLastAddress = 0;
-int eepromLastAddress = 0;
-char hexFileName[kHexFileNameLength];
-bool dataLoaded = false;
+#include "model/ChipDefinition.h"
+#include "model/Family.h"
+#include "model/Limits.h"
+#include "model/MemoryImage.h"
 
 namespace {
+
+// The images the loads fill (kept for the whole run: too large for the stack).
+MemoryImages images;
 
 struct Chip {
     int family;
@@ -52,28 +49,27 @@ void checkCompacted(const MemoryCell* cells, int count) {
 void checkLoaded(const Chip& c) {
     if (c.family == 3) {
         for (int i = 0; i < kProgramCells; ++i) {
-            const MemoryCell& cell = programImage[i];
+            const MemoryCell& cell = images.program[i];
             check(empty(cell) || (cell.present == 1 && cell.address == i && cell.address <= c.program &&
                                   cell.value >= 0 && cell.value <= 0xFF),
                   "PIC18 program cell");
         }
     } else {
-        checkCompacted(programImage, kProgramCells);
-        for (int i = 0; i < kProgramCells && programImage[i].present; ++i)
-            check(programImage[i].address <= c.program, "program address beyond the chip");
+        checkCompacted(images.program, kProgramCells);
+        for (int i = 0; i < kProgramCells && images.program[i].present; ++i)
+            check(images.program[i].address <= c.program, "program address beyond the chip");
     }
-    checkCompacted(idImage, kIdCells);
-    checkCompacted(configImage, kConfigCells);
-    checkCompacted(eepromImage, kEepromCells);
-    check(c.eeprom != 0 || !eepromImage[0].present, "EEPROM data on a chip without EEPROM");
+    checkCompacted(images.id, kIdCells);
+    checkCompacted(images.config, kConfigCells);
+    checkCompacted(images.eeprom, kEepromCells);
+    check(c.eeprom != 0 || !images.eeprom[0].present, "EEPROM data on a chip without EEPROM");
 }
 
 void checkEmpty() {
-    for (const MemoryCell& cell : programImage) check(empty(cell), "program image kept after a refusal");
-    for (const MemoryCell& cell : idImage) check(empty(cell), "ID image kept after a refusal");
-    for (const MemoryCell& cell : configImage) check(empty(cell), "config image kept after a refusal");
-    for (const MemoryCell& cell : eepromImage) check(empty(cell), "EEPROM image kept after a refusal");
-    check(!dataLoaded, "dataLoaded after a refusal");
+    for (const MemoryCell& cell : images.program) check(empty(cell), "program image kept after a refusal");
+    for (const MemoryCell& cell : images.id) check(empty(cell), "ID image kept after a refusal");
+    for (const MemoryCell& cell : images.config) check(empty(cell), "config image kept after a refusal");
+    for (const MemoryCell& cell : images.eeprom) check(empty(cell), "EEPROM image kept after a refusal");
 }
 
 // The parser alone, line by line, on lines of any length it may be given.
@@ -97,8 +93,7 @@ void parseLines(const char* text, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::snprintf(hexFileName, sizeof hexFileName, "/tmp/hex_fuzz_%d.hex", static_cast<int>(getpid()));
-    std::atexit([] { std::remove(hexFileName); });
+    images.clear();
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return 0;
 }
@@ -106,22 +101,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Chip& c = chips[data[0] % (sizeof chips / sizeof chips[0])];
-    ChipTable[1].family = c.family;
-    selectedChip = 1;
-    programLastAddress = c.program;
-    eepromLastAddress = c.eeprom;
+    ChipDefinition chip{};
+    chip.family = familyFromCode(c.family);
+    chip.program = c.program;
+    chip.eeprom = c.eeprom;
     const char* text = reinterpret_cast<const char*>(data + 1);
     parseLines(text, size - 1);
 
-    std::FILE* file = std::fopen(hexFileName, "wb");
+    if (size == 1) return 0;  // fmemopen needs at least one byte
+    std::FILE* file = fmemopen(const_cast<char*>(text), size - 1, "rb");
     if (!file) std::abort();
-    std::fwrite(text, 1, size - 1, file);
-    std::fclose(file);
-    if (loadHexFile()) {
-        check(dataLoaded, "dataLoaded after a load");
+    if (loadHexStream(file, "fuzz.hex", chip, images)) {
         checkLoaded(c);
     } else {
         checkEmpty();
     }
+    std::fclose(file);
     return 0;
 }

@@ -14,7 +14,7 @@ struct PortChoice {
     bool runningOnNT;    // Windows NT family: the default is the port library
     // Files a trace must never overwrite (the HEX file, the configuration files); unused
     // entries are nullptr.
-    const char* keep[3];
+    const char* keep[3] = {};
 };
 
 // Holds every backend; one of them serves the run.

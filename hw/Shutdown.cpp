@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "platform/Platform.h"
@@ -13,17 +15,21 @@ namespace {
 ParallelPort* registeredPort = nullptr;
 
 volatile sig_atomic_t backendDepth = 0;
+volatile sig_atomic_t operationDepth = 0;
 volatile sig_atomic_t shutdownPending = 0;
+volatile sig_atomic_t operationInterrupted = 0;
 volatile sig_atomic_t shuttingDown = 0;
 
 constexpr char kMessage[] = "\nInterrupted: programmer powered down, port released.\n";
+constexpr char kOutputLostMessage[] = "\nStandard output closed: programmer powered down, port released.\n";
 constexpr int kSwitchWaitUs = 10000;
 
-// The power-down line sequence, with sleeps in place of delayMs (which flushes stdio).
+// The power-down line sequence, with sleeps in place of delayMs (which flushes stdio). The
+// clock goes low before the data line, so that the chip never sees a half command.
 void powerDownLines(ParallelPort& port) {
     BoardLines lines(port);
-    lines.dataLow();
     lines.clockLow();
+    lines.dataLow();
     lines.setSwitch(line::kSwitchB1, false);
     lines.setSwitch(line::kSwitchB2, false);
     platform::sleepMicroseconds(kSwitchWaitUs);
@@ -32,15 +38,37 @@ void powerDownLines(ParallelPort& port) {
     platform::sleepMicroseconds(kSwitchWaitUs);
 }
 
-void finish() {
+void releaseBoard() {
     shuttingDown = 1;
     if (registeredPort && registeredPort->isOpen()) {
         powerDownLines(*registeredPort);
         registeredPort->close();
     }
-    ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+}
+
+template <size_t N>
+void say(int fd, const char (&text)[N]) {
+    ssize_t ignored = write(fd, text, N - 1);
     (void)ignored;
+}
+
+// From the signal handler or after a backend call: nothing but async-signal-safe calls.
+void finish() {
+    releaseBoard();
+    say(STDOUT_FILENO, kMessage);
     _exit(kExitInterrupted);
+}
+
+bool outputLost() { return std::ferror(stdout) != 0; }
+
+// At the end of an operation that was asked to stop: in the main flow, so stdio is usable.
+void finishOperation() {
+    const bool interrupted = operationInterrupted;
+    std::fflush(stdout);
+    releaseBoard();
+    if (interrupted) say(STDOUT_FILENO, kMessage);
+    else say(STDERR_FILENO, kOutputLostMessage);
+    _exit(interrupted ? kExitInterrupted : kExitOutputLost);
 }
 
 }  // namespace
@@ -52,8 +80,21 @@ BackendCall::~BackendCall() {
     if (backendDepth == 0 && shutdownPending && !shuttingDown) finish();
 }
 
+InterruptDeferral::InterruptDeferral() { operationDepth = operationDepth + 1; }
+
+InterruptDeferral::~InterruptDeferral() {
+    operationDepth = operationDepth - 1;
+    if (operationDepth == 0 && interruptStopRequested()) finishOperation();
+}
+
+bool interruptStopRequested() { return operationInterrupted || outputLost(); }
+
 void interruptShutdown() {
     if (shuttingDown) return;
+    if (operationDepth > 0) {
+        operationInterrupted = 1;
+        return;
+    }
     if (backendDepth > 0) {
         shutdownPending = 1;
         return;

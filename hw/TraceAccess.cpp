@@ -90,7 +90,7 @@ bool TraceAccess::open() {
 
 void TraceAccess::selectBase(uint16_t address) {
     base = address;
-    inner->selectBase(address);
+    if (inner) inner->selectBase(address);
 }
 
 void TraceAccess::close() {
@@ -158,11 +158,18 @@ void TraceAccess::putNumber(uint64_t n) {
     put(digits + i);
 }
 
+// A trace that cannot be written (a full disk, /dev/full) is said once and given up; the
+// program goes on without it.
 void TraceAccess::flush() {
     size_t done = 0;
     while (done < used) {
         const int n = writeBytes(fd, buffer + done, used - done);
-        if (n <= 0) break;
+        if (n <= 0) {
+            printf("\nTrace file %s cannot be written; the program goes on without a trace.\n", path);
+            closeFile(fd);
+            fd = -1;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
     used = 0;

@@ -35,6 +35,9 @@ private:
     bool append(Fill& image, std::int64_t address, int value);
     bool storeEeprom(std::int64_t address, std::int64_t start, int last, int value);
     bool storeWord14(std::int64_t w, int value);
+    bool storeBytes14(const HexRecordParser& record);
+    bool storeHalf14(std::int64_t w, int low);
+    bool flushPendingHalf();
     bool storeByte18(std::int64_t a, int value);
     bool storeData(const HexRecordParser& record);
 
@@ -47,6 +50,10 @@ private:
     Fill idFill{images.id, kIdCells, "ID", 0};
     int lineNumber = 0;
     char buffer[kHexLineLength] = {};
+    // 14-bit: a word whose low byte ended the last data record, waiting for its high byte.
+    std::int64_t pendingWord = -1;
+    int pendingLow = 0;
+    int pendingLine = 0;
 };
 
 // Prints the one line that stops a load; always false.
@@ -110,15 +117,59 @@ bool Load::storeByte18(std::int64_t a, int value) {
     return storeEeprom(a, map18::kEepromBase, last, value);
 }
 
+// 14-bit: a word the file gives one byte of. An EEPROM cell needs only its low byte; a
+// program or configuration word is refused.
+bool Load::storeHalf14(std::int64_t w, int low) {
+    if (w > map14::kConfigLast && low >= 0) return storeWord14(w, low);
+    if (w > map14::kConfigLast) return true;  // the high byte of an EEPROM cell carries nothing
+    return refuse("half a word at 0x%04" PRIX64, w);
+}
+
+// Told with the line that gave the byte.
+bool Load::flushPendingHalf() {
+    if (pendingWord < 0) return true;
+    const std::int64_t w = pendingWord;
+    pendingWord = -1;
+    const int line = lineNumber;
+    lineNumber = pendingLine;
+    const bool stored = storeHalf14(w, pendingLow);
+    lineNumber = line;
+    return stored;
+}
+
+// 14-bit: every byte by its own byte address, word = address / 2, the low byte at the even
+// address. A low byte that ends a record waits for the next data record's first byte.
+bool Load::storeBytes14(const HexRecordParser& record) {
+    const std::int64_t start = record.fullAddress();
+    const std::int64_t end = start + record.byteCount();
+    std::int64_t a = start;
+    if (pendingWord >= 0 && start == 2 * pendingWord + 1 && a < end) {
+        const std::int64_t w = pendingWord;
+        pendingWord = -1;
+        if (!storeWord14(w, pendingLow | record.byteAt(0) << 8)) return false;
+        ++a;
+    }
+    if (!flushPendingHalf()) return false;
+    for (; a < end; a += (a % 2 == 0 && a + 1 < end) ? 2 : 1) {
+        const int i = static_cast<int>(a - start);
+        if (a % 2 == 1) {
+            if (!storeHalf14(a / 2, -1)) return false;
+        } else if (a + 1 < end) {
+            if (!storeWord14(a / 2, record.byteAt(i) | record.byteAt(i + 1) << 8)) return false;
+        } else {
+            pendingWord = a / 2;
+            pendingLow = record.byteAt(i);
+            pendingLine = lineNumber;
+        }
+    }
+    return true;
+}
+
 bool Load::storeData(const HexRecordParser& record) {
     const std::int64_t start = record.fullAddress();
-    if (chip.family == Family::pic18) {
-        for (int i = 0; i < record.byteCount(); ++i)
-            if (!storeByte18(start + i, record.byteAt(i))) return false;
-        return true;
-    }
-    for (int i = 0; i < record.wordCount(); ++i)
-        if (!storeWord14(start / 2 + i, record.wordAt(i))) return false;
+    if (chip.family != Family::pic18) return storeBytes14(record);
+    for (int i = 0; i < record.byteCount(); ++i)
+        if (!storeByte18(start + i, record.byteAt(i))) return false;
     return true;
 }
 
@@ -152,7 +203,7 @@ bool Load::readRecords(std::FILE* file) {
         if (record.type() == kHexEndOfFile) break;
         if (record.type() == kHexData && !storeData(record)) return false;
     }
-    return true;
+    return flushPendingHalf();
 }
 
 }  // namespace
@@ -169,14 +220,20 @@ bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages&
         std::printf("File \"%s\" not found\n", fileName);
         return false;
     }
-    std::printf("Loading file -");
-    bool loaded = Load(fileName, chip, images).readRecords(file);
-    if (loaded && std::ferror(file)) {
-        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
-        loaded = false;
-    }
+    const bool loaded = loadHexStream(file, fileName, chip, images);
     std::fclose(file);
-    if (!loaded) {
+    return loaded;
+}
+
+bool loadHexStream(std::FILE* file, const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
+    images.clear();
+    std::printf("Loading file -");
+    if (!Load(fileName, chip, images).readRecords(file)) {
+        images.clear();
+        return false;
+    }
+    if (std::ferror(file)) {
+        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
         images.clear();
         return false;
     }

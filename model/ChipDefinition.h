@@ -14,6 +14,8 @@ struct ChipDefinition {
     int count;               // cycle-counter word (0 = none)
     int mask[kMaskCount];
     int check;               // first VddTable index of the sweep
+    int devid;               // device ID of the type (0 = not checked)
+    int devidMask;           // bits of it compared (0 = the part's bits, not the revision)
 };
 
 // Slot 0 is never offered: it holds the defaults, and the key lines outside any section.

@@ -5,6 +5,8 @@
 #include "model/AddressMap.h"
 #include "ops/Display.h"
 #include "ops/Operations.h"
+#include "ops/Pic18.h"
+#include "ops/Read14.h"
 #include "ops/Walk14.h"
 
 namespace {
@@ -36,7 +38,7 @@ void showPic18Configuration(Session& s) {
     s.engine.setTablePointer(map18::kConfigBase);
     for (int i = 0; i < map18::kConfigBytes; ++i) {
         printf("%06X: ", map18::kConfigBase + i);
-        const int v = s.engine.readData(pic18::kTableRead);
+        const int v = pic18::readTableByte(s.engine);
         printf("%02x ", v);
         printMaskedBits(v, 8, s.chip.mask[i]);
         printf("\r\n");
@@ -45,7 +47,7 @@ void showPic18Configuration(Session& s) {
     s.engine.setTablePointer(map18::kDeviceId);
     for (int j = 1; j <= 2; ++j) {
         printf("DevID%1d: ", j);
-        const int v = s.engine.readData(pic18::kTableRead);
+        const int v = pic18::readTableByte(s.engine);
         printf("%02x ", v);
         printBits(v, 8);
         printf("\r\n");
@@ -85,7 +87,7 @@ int listConfigArea(Session& s) {
     printf("\n2000: ");
     int w = 0;
     for (int i = 0; i < map14::kConfigAreaWords; ++i) {
-        w = s.engine.readData(pic14::kReadProgramData);
+        w = read14::programWord(s.engine);
         printWord14(w);
         s.engine.incrementAddress();
     }
@@ -99,7 +101,7 @@ void showIdLocations(Session& s) {
     printf("ID location:\r\n");
     s.engine.setTablePointer(map18::kIdBase);
     for (int i = 0; i < map18::kIdBytes; ++i) {
-        const int v = s.engine.readData(pic18::kTableRead);
+        const int v = pic18::readTableByte(s.engine);
         printf("%06X: %02x ", map18::kIdBase + i, v);
         printBits(v, 4);
         printf("b\r\n");

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
+#include "hw/Shutdown.h"
 #include "model/AddressMap.h"
 #include "ops/Display.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Read14.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -39,16 +41,11 @@ constexpr int64_t kPic18TableSpace = 0x400000;
 // The 14-bit chip's address counter on to the next cell.
 void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
-// Moves the 14-bit chip's address counter from the power-up 0 to the cell at first.
-// The chip addresses its memories by the low bits of the counter, so stepping the masked
-// address reaches the same cell without billions of increments for a far start.
-void stepAddressCounter(SerialProgrammer& engine, int first, int mask) {
-    for (int n = first & mask; n > 0; --n) nextCell14(engine);
-}
+using read14::stepAddressCounter;
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
 // row starts at the first cell and at every multiple of rowLength, and a key waiting after a
-// cell stops the walk there. showCell reads and prints the cell at an address; next moves
+// cell (or an interrupt) stops the walk there. showCell reads and prints the cell at an address; next moves
 // the chip on to the following cell. Returns where the next dump of this memory continues.
 template <class ShowCell, class Next>
 int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
@@ -58,7 +55,7 @@ int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell sho
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
         showCell(address);
         fflush(stdout);  // the cell is on the screen before a key can end the dump
-        if (platform::keyPressed() || portAccessFailed(s)) return address;
+        if (platform::keyPressed() || operationStopped(s)) return address;
         running = address + 1;
         next();
     }
@@ -77,7 +74,7 @@ int dumpPic18Program(Session& s, DumpRange range) {
     auto showByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
         if (address != pointer) engine.setTablePointer(address);
-        const int v = engine.readData(pic18::kTableRead);
+        const int v = pic18::readTableByte(engine);
         pointer = address + 1;
         if (v == map18::kErasedByte)
             printf(".. ");
@@ -94,7 +91,7 @@ int dump14BitProgram(Session& s, DumpRange range) {
     stepAddressCounter(engine, range.first, s.chip.program);
     range = onePass(range, int64_t{s.chip.program} + 1);
     printf("\r                       ");
-    auto showWord = [&engine](int) { printWord14(engine.readData(pic14::kReadProgramData)); };
+    auto showWord = [&engine](int) { printWord14(read14::programWord(engine)); };
     return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
@@ -117,10 +114,10 @@ int dumpPic18Data(Session& s, DumpRange range) {
 
 int dump14BitData(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
-    engine.sendCommandWithData(pic14::kLoadDataMemory, 0);
+    read14::enterEeprom(engine);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
     range = onePass(range, int64_t{s.chip.eeprom} + 1);
-    auto showByte = [&engine](int) { printf("%02X ", engine.readData(pic14::kReadDataMemory) & 0xFF); };
+    auto showByte = [&engine](int) { printf("%02X ", read14::eepromByte(engine)); };
     return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 

@@ -4,6 +4,7 @@
 #include "model/AddressMap.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "ops/Walk14.h"
 
 using namespace pic14;
@@ -69,21 +70,38 @@ void family4EraseAllStep(Session& s) {
     s.board.powerDown();
 }
 
-// Family 4: the erase clears the OSCCAL word and the bandgap bits; both are read first and
-// programmed back. Leaves the chip powered; the caller powers it down.
+// The restored values read back: a difference is told with the saved values, so that the
+// user can write them back by hand, and counts as a mismatch.
+void checkRestored(Session& s, int osccal, int bandgap, int osccalNow, int bandgapNow) {
+    if (osccalNow == osccal && bandgapNow == bandgap) return;
+    printf("\nOSCCAL 0x%04X and bandgap bits %X not restored: the chip reads 0x%04X, %X\n", osccal, bandgap >> 12,
+           osccalNow, bandgapNow >> 12);
+    s.calibrationRestoreFailed = true;
+    ++s.errorTotal;
+}
+
+// Family 4: the erase clears the OSCCAL word and the bandgap bits; both are read first, noted
+// in the recovery file, programmed back and read back. No interrupt stops it half way.
+// Leaves the chip powered; the caller powers it down.
 void family4SaveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     const ChipDefinition& c = s.chip;
     s.engine.setSpace(MemorySpace::program);
     s.board.powerUp();
-    const int osccal = s.engine.advanceAndRead(c.program);
+    int osccal = s.engine.advanceAndRead(c.program);
     s.board.powerDown();
-    const int bandgap = readBandgapBits(s);
+    int bandgap = readBandgapBits(s);
+    recoverCalibration(s, osccal, bandgap);
+    if (!isCalibrationWord(osccal))
+        printf("\nOSCCAL word 0x%04X is not a calibration value; it is kept as it is\n", osccal);
+    s.savedBandgap = bandgap;
+    saveRecoveryNote(s, osccal, bandgap);
 
     eraseStep(s);
 
     s.engine.setSpace(MemorySpace::program);
     s.board.powerUp();
     s.engine.advanceAndProgram(osccal, c.delay[0], c.program);
+    const int osccalNow = s.engine.readWord();
     s.board.powerDown();
 
     s.engine.setSpace(MemorySpace::config);
@@ -91,6 +109,12 @@ void family4SaveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     loadConfigurationAddress(s);
     const int word = s.engine.advanceAndRead(map14::kConfigWordStep);
     s.engine.programWord((word & c.mask[0]) | bandgap, c.delay[0]);
+    checkRestored(s, osccal, bandgap, osccalNow, s.engine.readWord() & map14::kBandgapBits);
+}
+
+// Before an erase that takes a chip's counter word: the counter goes to the recovery file.
+void noteCounter(Session& s) {
+    if (s.chip.count != 0 && s.chip.family != Family::calibrated14) saveRecoveryNote(s, -1, -1);
 }
 
 // PIC18: one bulk erase by control code, finished by a NOP with the erase hold.
@@ -142,6 +166,7 @@ bool storeCounterWord(Session& s, int countAddress, int word) {
 void eraseProgramMemory(Session& s) {
     s.board.powerUp();
     printf("Erasing program and config memory...");
+    noteCounter(s);
     switch (s.chip.family) {
         case Family::bulkErase14: family1Erase(s, kLoadProgramData); break;
         case Family::endCommand14: family2EraseProgram(s); break;
@@ -178,6 +203,7 @@ void eraseDataMemory(Session& s) {
 void eraseAllMemory(Session& s) {
     s.board.powerUp();
     printf("Erasing all memory...");
+    noteCounter(s);
     switch (s.chip.family) {
         case Family::bulkErase14: family1EraseAll(s); break;
         case Family::endCommand14: family2EraseAll(s); break;
@@ -193,9 +219,15 @@ void readCycleCounter(Session& s, int countAddress) {
     if (countAddress == 0) return;
     reachCounterWord(s, countAddress);
     s.counterWord = s.engine.readData(kReadProgramData);
-    // An erased word (a new or erased chip) has counted no cycle yet.
-    s.cycleCounter = s.counterWord == map14::kErasedWord ? 0 : s.counterWord;
     s.board.powerDown();
+    s.cycleCounter = s.counterWord;
+    // An erased word (a new or erased chip) has counted no cycle yet, unless an erase that
+    // did not finish left the count in the recovery file (EP and EA then put that back).
+    if (s.cycleCounter == map14::kErasedWord) {
+        s.cycleCounter = 0;
+        recoverCycleCounter(s);
+        if (s.cycleCounter != 0) s.counterWord = s.cycleCounter;
+    }
 }
 
 bool writeCycleCounter(Session& s, int countAddress) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "hw/Shutdown.h"
+
 void startErrorCount(Session& s) { s.errorCount = 0; }
 
 bool countMismatch(Session& s, bool bellOnFirst) {
@@ -29,6 +31,8 @@ bool portAccessFailed(Session& s) {
     s.board.powerDown();
     return true;
 }
+
+bool operationStopped(Session& s) { return interruptStopRequested() || portAccessFailed(s); }
 
 void finishVerify(Session& s) {
     s.board.powerDown();

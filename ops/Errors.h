@@ -17,6 +17,10 @@ void startPortWatch(Session& s);
 // lets it) and counts it for the batch status; the operation then stops.
 bool portAccessFailed(Session& s);
 
+// A safe point of an operation: true when it must stop, for an interrupt or a failed port
+// access (reported as portAccessFailed does).
+bool operationStopped(Session& s);
+
 // A verify run that compared everything: powers the board down and prints its "Done." line.
 void finishVerify(Session& s);
 // False, after printing the refusal, for a chip type without data EEPROM.

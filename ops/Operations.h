@@ -23,6 +23,12 @@ void restoreCycleCounter(Session& s, int countAddress);
 void dumpProgramMemory(Session& s, int adr1, int adr2);
 void dumpDataMemory(Session& s, int adr1, int adr2);
 
+// S and /R: reads the whole chip into the HEX file fileName (replaced only when complete).
+// False when the chip could not be read or the file not written.
+bool saveChip(Session& s, const char* fileName);
+// B and /B: reads the whole chip and lists the cells that are not erased; true when none.
+bool checkBlank(Session& s);
+
 void showIdLocations(Session& s);
 void showConfiguration(Session& s);
 void printBits(int value, int n);

@@ -22,6 +22,9 @@ inline int eepromAddress(const MemoryCell& cell) {
     return e >= 0 && e <= map18::kLastEepromByte ? e : -1;
 }
 
+// The byte at the table pointer, which moves on to the next one.
+inline int readTableByte(SerialProgrammer& engine) { return engine.readData(kTableRead); }
+
 // EEADR = e.
 inline void pointEepromAt(SerialProgrammer& engine, int e) {
     movlw(engine, e);

@@ -23,7 +23,8 @@ struct Session {
     int cycleCounter = 0;
     // The counter word as last read from the chip (0x3FFF on a new chip).
     int counterWord = 0;
-    // Mismatches of the current write or verify run, and of all runs (the batch status).
+    // Mismatches of the current write or verify run, and of all runs together with the
+    // operations refused for a wrong or missing chip (the batch status).
     int errorCount = 0;
     int errorTotal = 0;
     // Where the next dump without addresses continues.
@@ -37,4 +38,9 @@ struct Session {
     int savedBandgap = 0;
     // A failed port access of the current command was reported (and counted).
     bool portFailureReported = false;
+    // The recovery file (empty: none is kept); whether this run wrote it, and whether a
+    // calibration restore read back wrong (the file then stays).
+    const char* recoveryPath = "";
+    bool recoveryNoteOpen = false;
+    bool calibrationRestoreFailed = false;
 };

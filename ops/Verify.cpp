@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Walk14.h"
@@ -59,7 +60,7 @@ void verifyChip(Session& s) {
 void verifyVddRange(Session& s) {
     startCalibrationNotice(s);
     s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
-    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !portAccessFailed(s); ++i) {
+    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !operationStopped(s); ++i) {
         printf("\nVdd = %3.1f\n", VddTable[i]);
         s.board.setVdd(s.settings.vddvar[i]);
         verifyPass(s);

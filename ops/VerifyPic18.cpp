@@ -2,6 +2,7 @@
 // configuration bytes under the chip's masks.
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
@@ -39,6 +40,7 @@ bool verifyProgramMemory(Session& s) {
     if (address < kProgramCells) s.engine.setTablePointer(address);
     printf("Checking program memory at adress: ");
     while (address < kProgramCells) {
+        if (interruptStopRequested()) return false;
         const int actual = s.engine.readData(kTableRead);
         const int expected = s.images.program[address].value;
         printf("%04x\b\b\b\b", address);
@@ -69,6 +71,7 @@ bool verifyIdLocations(Session& s) {
 bool verifyDataEeprom(Session& s) {
     selectDataEeprom(s.engine);
     for (int i = 0; i < kEepromCells && s.images.eeprom[i].present; ++i) {
+        if (interruptStopRequested()) return false;
         const MemoryCell& cell = s.images.eeprom[i];
         const int e = eepromAddress(cell);
         if (e < 0) continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
+#include "hw/Shutdown.h"
 #include "model/AddressMap.h"
 #include "ops/Errors.h"
 
@@ -76,6 +77,7 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
     const MemoryCell* image = walk.image(s);
     enter(s, walk);
     for (int i = 0; i < walk.cells && image[i].present; ++i) {
+        if (interruptStopRequested()) return false;
         const MemoryCell& cell = image[i];
         stepTo(s, walk, cell.address);
         if (visit(s, cell) || portAccessFailed(s)) return false;

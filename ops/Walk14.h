@@ -10,7 +10,8 @@ using CellVisit = bool (*)(Session& s, const MemoryCell& cell);
 
 // Enters the region and visits its image cells in image order, stepping the chip's address
 // counter forward to each. A cell below the current address is reached by entering the
-// region again and stepping from its base. False when a visit stopped the walk.
+// region again and stepping from its base. False when a visit or an interrupt stopped the
+// walk (the interrupt is looked at before each cell).
 bool walkRegion(Session& s, Region14 region, CellVisit visit);
 
 // Load Configuration with data 0: the address counter goes to 0x2000.

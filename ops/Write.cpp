@@ -1,7 +1,9 @@
 #include <cstdio>
 
+#include "hw/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Recovery.h"
 #include "ops/Walk14.h"
 
 namespace {
@@ -63,13 +65,15 @@ void prepareFamily4(Session& s) {
     eraseAllMemory(s);
 }
 
-// Program memory, data EEPROM, configuration area. A break-off after an opening erase still
-// stores the counter: the erase has cleared it and the chip went through a cycle.
+// Program memory, data EEPROM, configuration area. A break-off or an interrupt after an
+// opening erase still stores the counter: the erase has cleared it and the chip went through
+// a cycle. An interrupt before the erase stops the write with the chip untouched.
 void write14(Session& s, void (*prepare)(Session&), bool erases) {
     startErrorCount(s);
     startCalibrationNotice(s);
     s.engine.setFamily(s.chip.family);
     readCycleCounter(s, s.chip.count);
+    if (interruptStopRequested()) return;
     prepare(s);
     const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
                           walkRegion(s, Region14::eeprom, writeEepromCell) &&
@@ -77,8 +81,11 @@ void write14(Session& s, void (*prepare)(Session&), bool erases) {
     if (complete) {
         s.board.powerDown();
         printf("Writing complete.      \r");
+    } else if (interruptStopRequested()) {
+        s.board.powerDown();  // the counter write starts from a fresh power-up
     }
     if ((complete || erases) && !portAccessFailed(s)) storeIncrementedCounter(s);
+    closeRecoveryNote(s);
 }
 
 }  // namespace

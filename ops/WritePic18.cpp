@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ops/Errors.h"
+#include "hw/Shutdown.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 
@@ -56,9 +57,10 @@ void writeBlock(Session& s, const int (&words)[kBlockWords]) {
     s.engine.programHold(Hold::clockHigh, s.chip.delay[0]);
 }
 
-bool writeProgramMemory(Session& s) {
+void writeProgramMemory(Session& s) {
     selectWrites(s.engine, false);
     for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
+        if (operationStopped(s)) return;
         int words[kBlockWords];
         bool any = false;
         for (int k = 0; k < kBlockWords; ++k) {
@@ -70,10 +72,9 @@ bool writeProgramMemory(Session& s) {
         s.engine.setTablePointer(b);
         writeBlock(s, words);
         printf("\rWriting program memory at adress %04x", b);
-        if (portAccessFailed(s)) return false;
     }
+    if (operationStopped(s)) return;
     printf("\rWriting program memory  - complete!         \n");
-    return true;
 }
 
 void writeEepromByte(Session& s, int e, int value) {
@@ -100,6 +101,7 @@ void writeDataEeprom(Session& s) {
     if (s.chip.eeprom > 0) {
         for (const MemoryCell& cell : s.images.eeprom) {
             const int e = eepromAddress(cell);
+            if (interruptStopRequested()) return;
             if (cell.present && e >= 0) writeEepromByte(s, e, cell.value);
         }
     }
@@ -142,14 +144,17 @@ void writeConfiguration(Session& s) {
 
 }  // namespace
 
+// An interrupt stops the write between blocks and sections; the chip holds no value that
+// the erase would take for good.
 void writePic18(Session& s) {
+    if (interruptStopRequested()) return;
     eraseAllMemory(s);
-    if (portAccessFailed(s)) return;
+    if (operationStopped(s)) return;
     s.board.powerUp();
-    if (!writeProgramMemory(s)) return;
-    writeDataEeprom(s);
-    writeIdLocations(s);
-    writeConfiguration(s);
+    using Section = void (*)(Session&);
+    const Section sections[] = {writeProgramMemory, writeDataEeprom, writeIdLocations, writeConfiguration};
+    for (Section section : sections)
+        if (!operationStopped(s)) section(s);
     s.board.powerDown();
-    if (!portAccessFailed(s)) verifyPic18(s);
+    if (!operationStopped(s)) verifyPic18(s);
 }

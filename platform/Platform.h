@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <cstdio>
 
 namespace platform {
 
@@ -36,7 +37,14 @@ void beginKeyWatch();
 bool keyPressed();
 void endKeyWatch();
 
-// Calls handler once on Ctrl-C, SIGTERM, SIGHUP (console close on Windows).
+// Files written whole or not at all: a new file that must not exist yet (nullptr when it
+// does or cannot be made, errno set), and the rename of a finished file over another.
+std::FILE* createNewFile(const char* path);
+// False, with reason filled, when from could not replace to.
+bool replaceFile(const char* from, const char* to, char* reason, size_t size);
+
+// Calls handler once on Ctrl-C, SIGTERM, SIGHUP, SIGQUIT (console close on Windows); a write
+// to a closed pipe then fails instead of ending the process.
 void onInterrupt(void (*handler)());
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 # Installs what building and testing tolbrun needs on a Debian machine.
 set -euo pipefail
 packages=(cmake make g++ libgtest-dev libgmock-dev gputils clang libclang-rt-14-dev tmux
-          g++-mingw-w64-x86-64 wine wine64)
+          g++-mingw-w64-x86-64 wine wine64
+          dpkg-dev lintian man-db unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -16,7 +16,7 @@ cross_build() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$2" -j "$jobs" --target tolbrun simboard
   "$1-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
-    tests/windows/platform_check.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
+    tests/windows/platform_check.cpp platform/*.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
 }
 
 cross_build "$triple" build-windows

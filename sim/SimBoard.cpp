@@ -4,6 +4,7 @@
 
 #include "sim/Pic14Protocol.h"
 #include "sim/Pic18Protocol.h"
+#include "sim/SimSignal.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ void SimBoard::setUp() {
         failure = "simulated board: unknown chip type '" + config.chip + "'";
         return;
     }
-    chipInSocket = std::make_unique<SimChip>(*type, config.osccal, config.bandgap);
+    if (type->family != 3 && config.devid > 0x3FFF) {
+        failure = "simulated board: devid of a 14-bit chip holds 14 bits";
+        return;
+    }
+    chipInSocket = std::make_unique<SimChip>(*type, config.osccal, config.bandgap, config.devid);
     socket = std::make_unique<SimSocket>(*chipInSocket, log, config);
     if (type->family == 3) protocol = std::make_unique<Pic18Protocol>(*socket);
     else protocol = std::make_unique<Pic14Protocol>(*socket);
@@ -112,6 +117,7 @@ void SimBoard::writeByte(uint16_t address, uint8_t value) {
     SimClock::time_point now = SimClock::now();
     if (address == config.port) writeData(value, now);
     else if (address == config.port + 2) writeControl(value, now);
+    countTowardsSignal(signalWrites, config.signalwrites, config, chipInSocket.get(), log, "port writes");
 }
 
 void SimBoard::writeData(uint8_t value, SimClock::time_point now) {

@@ -67,6 +67,7 @@ private:
     int potBits = 0;
     int potShift = 0;
     bool unpoweredClockLogged = false;
+    int signalWrites = 0;
 };
 
 // Supply voltage for a potentiometer value, from the board's calibration (2.0 ... 5.5 V).

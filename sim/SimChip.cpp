@@ -99,9 +99,16 @@ bool fromHex(std::istream& in, std::map<uint32_t, uint8_t>& bytes, std::string& 
     return true;
 }
 
+// Same part: the device IDs agree but for the revision bits.
+bool samePart(int id, int other, bool pic18) {
+    const int part = pic18 ? 0xFFE0 : 0x3FE0;
+    return (id & part) == (other & part);
+}
+
 }  // namespace
 
-SimChip::SimChip(const ChipType& type, int osccal, int bandgap) : kind(&type), osccal(osccal), bandgap(bandgap) {
+SimChip::SimChip(const ChipType& type, int osccal, int bandgap, int deviceId)
+    : kind(&type), osccal(osccal), bandgap(bandgap), id(deviceId >= 0 ? deviceId : type.deviceId) {
     factoryReset();
 }
 
@@ -115,7 +122,6 @@ void SimChip::factoryReset() {
     }
     program.assign(kind->programSize, kWord);
     config.assign(8, kWord);
-    config[kDeviceId14 - kConfigBase14] = static_cast<uint16_t>(kind->deviceId);
     if (kind->calibrated) {
         program.back() = static_cast<uint16_t>(osccal & kWord);
         config[7] = static_cast<uint16_t>((kWord & ~0x3000) | (bandgap & 0x3000));
@@ -125,7 +131,8 @@ void SimChip::factoryReset() {
 int SimChip::stored(uint32_t address) const {
     if (pic18()) return cell(address);
     if (address < program.size()) return program[address];
-    if (address >= kConfigBase14 && address <= kConfigWord14) return config[address - kConfigBase14];
+    if (address >= kConfigBase14 && address <= kConfigWord14 && address != kDeviceId14)
+        return config[address - kConfigBase14];
     return cell(address);
 }
 
@@ -135,8 +142,8 @@ int SimChip::cell(uint32_t address) const {
         if (address >= kIdBase18 && address < kIdBase18 + 8) return id18[address - kIdBase18];
         if (address >= kConfigBase18 && address < kConfigBase18 + kPic18ConfigBytes)
             return config[address - kConfigBase18] & kPic18ConfigImplemented[address - kConfigBase18];
-        if (address == kDeviceId18) return kind->deviceId & 0xFF;
-        if (address == kDeviceId18 + 1) return (kind->deviceId >> 8) & 0xFF;
+        if (address == kDeviceId18) return id & 0xFF;
+        if (address == kDeviceId18 + 1) return (id >> 8) & 0xFF;
         if (address >= kEepromBase18 && address < kEepromBase18 + eeprom.size()) return eeprom[address - kEepromBase18];
         return -1;
     }
@@ -145,6 +152,7 @@ int SimChip::cell(uint32_t address) const {
         int value = config[address - kConfigBase14];
         if (address == kConfigWord14) return (value & kind->configImplemented) | kind->configFixedOnes;
         if (address == 0x2004 || address == 0x2005) return kWord;
+        if (address == kDeviceId14) return id;
         return value;
     }
     if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size()) return eeprom[address - kEepromBase14];
@@ -164,7 +172,8 @@ bool SimChip::setCell(uint32_t address, int value) {
         return true;
     }
     if (address < program.size()) program[address] = static_cast<uint16_t>(value & kWord);
-    else if (address >= kConfigBase14 && address <= kConfigWord14 && address != 0x2004 && address != 0x2005)
+    else if (address >= kConfigBase14 && address <= kConfigWord14 && address != 0x2004 && address != 0x2005 &&
+             address != kDeviceId14)
         config[address - kConfigBase14] = static_cast<uint16_t>(value & kWord);
     else if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size())
         eeprom[address - kEepromBase14] = static_cast<uint8_t>(value);
@@ -231,8 +240,8 @@ bool SimChip::loadState(const std::filesystem::path& file, std::string& why) {
         return found == bytes.end() ? otherwise : found->second;
     };
     if (pic18()) {
-        int id = byteAt(kDeviceId18 + 1, -1) << 8 | byteAt(kDeviceId18, 0);
-        if (id >= 0 && (id & 0xFFE0) != (kind->deviceId & 0xFFE0)) {
+        int fileId = byteAt(kDeviceId18 + 1, -1) << 8 | byteAt(kDeviceId18, 0);
+        if (fileId >= 0 && !samePart(fileId, id, true)) {
             why = "state file holds another chip type";
             return false;
         }
@@ -240,8 +249,8 @@ bool SimChip::loadState(const std::filesystem::path& file, std::string& why) {
             if (address < kDeviceId18 || address > kDeviceId18 + 1) setCell(address, value);
         return true;
     }
-    int id = byteAt(0x400D, -1) << 8 | byteAt(0x400C, 0);
-    if (id >= 0 && (id & 0x3FE0) != (kind->deviceId & 0x3FE0)) {
+    int fileId = byteAt(0x400D, -1) << 8 | byteAt(0x400C, 0);
+    if (fileId >= 0 && !samePart(fileId, id, false)) {
         why = "state file holds another chip type";
         return false;
     }

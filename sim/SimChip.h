@@ -21,11 +21,12 @@ constexpr uint32_t kEepromBase18 = 0xF00000;
 
 class SimChip {
 public:
-    SimChip(const ChipType& type, int osccal, int bandgap);
+    // deviceId: what the device-ID address reads; -1 for the type's own ID.
+    SimChip(const ChipType& type, int osccal, int bandgap, int deviceId = -1);
 
     const ChipType& type() const { return *kind; }
     bool pic18() const { return kind->family == 3; }
-    // Erased, with the factory values (device ID, calibration word, bandgap bits).
+    // Erased, with the factory values (calibration word, bandgap bits).
     void factoryReset();
 
     // What a read at a good supply returns (fixed bits applied); -1 where nothing exists.
@@ -42,7 +43,8 @@ public:
     void eraseRange18(uint32_t first, uint32_t last);  // PIC18 program bytes
     void eraseIdAndConfig18();
 
-    // Reads the state file; false (chip left as it was) when missing or of another type.
+    // Reads the state file; false (chip left as it was) when missing or when its device ID
+    // names another part. The device ID itself always comes from the type or the board.
     bool loadState(const std::filesystem::path& file, std::string& why);
     bool saveState(const std::filesystem::path& file) const;
 
@@ -50,6 +52,7 @@ private:
     const ChipType* kind;
     int osccal;
     int bandgap;
+    int id;
     std::vector<uint16_t> program;  // words, or PIC18 bytes
     std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2007; PIC18: 14 bytes
     std::vector<uint8_t> id18;

@@ -43,6 +43,12 @@ bool splitAddress(const std::string& text, uint32_t& address, std::string& rest)
     return true;
 }
 
+bool isSignalName(const std::string& name) {
+    for (const char* known : {"int", "term", "hup", "quit", "kill", "pipe"})
+        if (name == known) return true;
+    return false;
+}
+
 bool applyKey(const std::string& key, const std::string& value, const std::filesystem::path& baseDir,
               SimConfig& config) {
     long number = 0;
@@ -85,11 +91,21 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         (key == "osccal" ? config.osccal : config.bandgap) = static_cast<int>(number);
         return true;
     }
-    if (key == "timescale") return scanVolts(value, config.timescale) && config.timescale > 0;
-    if (key == "pullafter") {
-        if (!scanNumber(value, 10, number) || number < 0) return false;
-        config.pullafter = static_cast<int>(number);
+    if (key == "devid") {
+        if (!scanNumber(value, 16, number) || number < 0 || number > 0xFFFF) return false;
+        config.devid = static_cast<int>(number);
         return true;
+    }
+    if (key == "timescale") return scanVolts(value, config.timescale) && config.timescale > 0;
+    if (key == "pullafter" || key == "signalwrites" || key == "signalcycles") {
+        if (!scanNumber(value, 10, number) || number < 0 || number > INT32_MAX) return false;
+        (key == "pullafter" ? config.pullafter : key == "signalwrites" ? config.signalwrites : config.signalcycles) =
+            static_cast<int>(number);
+        return true;
+    }
+    if (key == "signal") {
+        config.signal = lower(value);
+        return isSignalName(config.signal);
     }
     if (key == "stuck") {
         fault.kind = SimFault::Stuck;

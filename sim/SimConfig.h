@@ -25,8 +25,14 @@ struct SimConfig {
     std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
     int osccal = 0x3430;
     int bandgap = 0x2000;
+    int devid = -1;          // what the device-ID address reads; -1: the chip type's ID
     double timescale = 1.0;  // factor on the chip's programming and erase times
     int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never
+    // The board signals the process after this many port writes, or programming and erase
+    // cycles (0 never), with signal: int, term, hup, quit, kill or pipe.
+    int signalwrites = 0;
+    int signalcycles = 0;
+    std::string signal = "int";
     std::vector<SimFault> faults;
 
     // Settings from key=value text; relative state and log names count from baseDir.

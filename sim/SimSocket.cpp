@@ -1,5 +1,7 @@
 #include "sim/SimSocket.h"
 
+#include "sim/SimSignal.h"
+
 namespace {
 
 constexpr double kLowestProgramVolts = 4.5 - 1e-6;
@@ -44,9 +46,15 @@ void SimSocket::cycleDone() {
         pulled = true;
         log.event("chip pulled from the socket after %d programming cycles", cycles);
     }
+    countSignalCycle();
+}
+
+void SimSocket::countSignalCycle() {
+    countTowardsSignal(signalCycles, config.signalcycles, config, &chip, log, "programming and erase cycles");
 }
 
 void SimSocket::erased(const char* what) {
     ++log.totals.erases;
     log.event("erase %s", what);
+    countSignalCycle();
 }

@@ -32,7 +32,10 @@ public:
     bool pulled = false;
 
 private:
+    void countSignalCycle();
+
     int cycles = 0;
+    int signalCycles = 0;
 };
 
 // A chip's serial protocol, driven by the edges of the programming clock while it is powered.

@@ -8,8 +8,9 @@ namespace {
 
 void (*interruptHandler)() = nullptr;
 volatile sig_atomic_t handled = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Only the first signal is passed on: a second one never cuts the first one's deferral short.
 void onSignal(int) {
     if (handled) return;
     handled = 1;
@@ -27,6 +28,8 @@ void onInterrupt(void (*handler)()) {
     for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    // A closed standard output then shows as a failed write instead of ending the process.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace platform

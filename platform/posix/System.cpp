@@ -1,7 +1,10 @@
 #include <sys/stat.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -68,5 +71,23 @@ void sleepMicroseconds(int64_t us) {
 }
 
 int64_t calendarSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* createNewFile(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
+bool replaceFile(const char* from, const char* to, char* reason, size_t size) {
+    if (rename(from, to) == 0) return true;
+    snprintf(reason, size, "%s", strerror(errno));
+    return false;
+}
 
 }  // namespace platform

@@ -53,9 +53,13 @@ bool isInterrupt(DWORD event) {
            event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
+bool endsProcess(DWORD event) { return event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT; }
+
 // The system calls this on a thread of its own. The main thread is stopped meanwhile, as a
 // signal stops it elsewhere, so that no port write of it comes between the handler's. A
-// handler that returns has left the rest to the main thread, which then goes on.
+// handler that returns has left the rest to the main thread, which then goes on to its next
+// safe point and ends the process; after a console close the system would end it as soon as
+// this returns, so it waits for the main thread (the system allows a few seconds).
 BOOL WINAPI onConsoleEvent(DWORD event) {
     if (!isInterrupt(event)) return FALSE;
     if (InterlockedExchange(&interrupted, 1) != 0) return TRUE;
@@ -64,8 +68,12 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     HANDLE forceExit = startTimer(onExitTimer, kForceExitMs);
     interruptHandler();
     cancelTimer(release);
-    cancelTimer(forceExit);
     releaseMainThread();
+    if (endsProcess(event)) {
+        Sleep(kForceExitMs);
+        TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
+    }
+    cancelTimer(forceExit);
     return TRUE;
 }
 

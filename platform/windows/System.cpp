@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "platform/Platform.h"
@@ -98,5 +102,28 @@ void sleepMicroseconds(int64_t us) {
 }
 
 int64_t calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* createNewFile(const char* path) {
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+}
+
+bool replaceFile(const char* from, const char* to, char* reason, size_t size) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD code = GetLastError();
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   reason, static_cast<DWORD>(size), nullptr);
+    if (n == 0) snprintf(reason, size, "system error %lu", static_cast<unsigned long>(code));
+    // The system's text ends in a line end.
+    for (DWORD i = n; i > 0 && (reason[i - 1] == '\r' || reason[i - 1] == '\n'); --i) reason[i - 1] = '\0';
+    return false;
+}
 
 }  // namespace platform

@@ -5,31 +5,34 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
-#include "app/Startup.h"
+#include "app/CommandLine.h"
+#include "model/ChipDefinition.h"
 
 namespace {
 
 struct Parsed {
     bool found;
     std::string output;
+    CommandLine line;
 };
 
+// Parses args (the program name put in front) against a table of three chip types.
 Parsed parse(std::vector<std::string> args) {
-    resetConfiguration();
-    chipCount = 3;
-    snprintf(ChipTable[1].name, kNameLength, "16f84");
-    snprintf(ChipTable[2].name, kNameLength, "pic16");
-    snprintf(ChipTable[3].name, kNameLength, "16f84");
-    batchWrite = batchVerify = false;
+    ChipTable table;
+    table.count = 3;
+    snprintf(table.slot[1].name, kNameLength, "16f84");
+    snprintf(table.slot[2].name, kNameLength, "pic16");
+    snprintf(table.slot[3].name, kNameLength, "16f84");
+    Parsed result{};
     args.insert(args.begin(), "tolbrun");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
-    bool found = parseCommandLine(static_cast<int>(args.size()), argv.data());
+    result.found = parseCommandLine(static_cast<int>(args.size()), argv.data(), table, result.line);
     fflush(stdout);
-    return {found, testing::internal::GetCapturedStdout()};
+    result.output = testing::internal::GetCapturedStdout();
+    return result;
 }
 
 struct Case {
@@ -83,21 +86,21 @@ TEST(CommandLine, ArgumentLists) {
         SCOPED_TRACE(shown);
         Parsed result = parse(c.args);
         EXPECT_EQ(result.found, *c.fileName != '\0');
-        EXPECT_STREQ(hexFileName, c.fileName);
+        EXPECT_STREQ(result.line.hexFileName, c.fileName);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(selectedChip, c.chip);
-        EXPECT_EQ(batchWrite, c.write);
-        EXPECT_EQ(batchVerify, c.verify);
+        EXPECT_EQ(result.line.selectedChip, c.chip);
+        EXPECT_EQ(result.line.batchWrite, c.write);
+        EXPECT_EQ(result.line.batchVerify, c.verify);
     }
 }
 
 TEST(CommandLine, LongestNamesThatFit) {
     Parsed added = parse({std::string(123, 'n')});
     EXPECT_TRUE(added.found);
-    EXPECT_EQ(std::string(hexFileName), std::string(123, 'n') + ".hex");
+    EXPECT_EQ(std::string(added.line.hexFileName), std::string(123, 'n') + ".hex");
     Parsed kept = parse({std::string(123, 'n') + ".bin"});
     EXPECT_TRUE(kept.found);
-    EXPECT_EQ(std::string(hexFileName), std::string(123, 'n') + ".bin");
+    EXPECT_EQ(std::string(kept.line.hexFileName), std::string(123, 'n') + ".bin");
     EXPECT_EQ(kept.output, "");
 }
 

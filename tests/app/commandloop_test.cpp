@@ -77,12 +77,13 @@ TEST(CommandLoop, TotalTimeInMinutesAndSeconds) {
     for (const auto& c : cases) {
         // The start lies that many seconds back; a tick of the clock in between is retried.
         std::string printed;
+        Stopwatch stopwatch;
         for (int attempt = 0; attempt < 3; ++attempt) {
             stopwatch.start();
             int started = stopwatch.startTime;
             stopwatch.startTime -= c.seconds;
             testing::internal::CaptureStdout();
-            printTotalTime(c.what);
+            printTotalTime(stopwatch, c.what);
             fflush(stdout);
             printed = testing::internal::GetCapturedStdout();
             if (platform::calendarSeconds() == started) break;
@@ -92,6 +93,7 @@ TEST(CommandLoop, TotalTimeInMinutesAndSeconds) {
 }
 
 TEST(CommandLoop, StopwatchCountsCalendarSeconds) {
+    Stopwatch stopwatch;
     stopwatch.start();
     EXPECT_NEAR(stopwatch.startTime, static_cast<double>(platform::calendarSeconds()), 1.0);
     EXPECT_GE(stopwatch.elapsedSeconds(), 0);

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "app/Settings.h"
-#include "engine/SerialProgrammer.h"
+#include "app/CommandLine.h"
+#include "config/ConfigFiles.h"
+#include "model/ChipDefinition.h"
+#include "model/Settings.h"
 #include "support/Harness.h"
 
 using testing_support::TempDir;
@@ -18,71 +20,73 @@ namespace {
 struct Loaded {
     bool ok;
     std::string output;
+    ProgrammerSettings settings;
+    ChipTable table;
 };
 
-// Writes the files that are given (nullptr: no such file) and loads them from scratch.
+// Writes the files that are given (nullptr: no such file) and loads them into fresh objects.
 Loaded load(const TempDir& dir, const char* fenwax, const char* pic) {
     if (fenwax) writeFile(dir / "fenwax.cfg", fenwax);
     if (pic) writeFile(dir / "pic.cfg", pic);
-    resetConfiguration();
-    serialProgrammer.setDelay(2);
+    Loaded result{};
     std::string directory = dir.path().string() + "/";
     testing::internal::CaptureStdout();
-    bool ok = loadConfigurationFrom(directory.c_str());
+    result.ok = loadConfiguration(directory.c_str(), result.settings, result.table);
     fflush(stdout);
-    return {ok, testing::internal::GetCapturedStdout()};
+    result.output = testing::internal::GetCapturedStdout();
+    return result;
 }
 
 struct SettingsCase {
     std::string fenwax;
-    std::function<void()> check;
+    std::function<void(const ProgrammerSettings&)> check;
 };
 
 TEST(Settings, FenwaxLinesAndTheirEffects) {
     const SettingsCase cases[] = {
-        {" ;port=278\r\n", [] { EXPECT_EQ(settings.port, 0x278); }},
-        {";port=278\r\n", [] { EXPECT_EQ(settings.port, 0); }},
-        {"Port = 3 7 8\r\n", [] { EXPECT_EQ(settings.port, 0x378); }},
-        {"lptport=0x278\r\n", [] { EXPECT_EQ(settings.port, 0x278); }},
-        {"port=278,maxerr=9\r\n", [] {
+        {" ;port=278\r\n", [](const auto& settings) { EXPECT_EQ(settings.port, 0x278); }},
+        {";port=278\r\n", [](const auto& settings) { EXPECT_EQ(settings.port, 0); }},
+        {"Port = 3 7 8\r\n", [](const auto& settings) { EXPECT_EQ(settings.port, 0x378); }},
+        {"lptport=0x278\r\n", [](const auto& settings) { EXPECT_EQ(settings.port, 0x278); }},
+        {"port=278,maxerr=9\r\n", [](const auto& settings) {
              EXPECT_EQ(settings.port, 0x278);
              EXPECT_EQ(settings.maxerr, 278);
          }},
-        {"vddvar=100,110\r\n", [] {
+        {"vddvar=100,110\r\n", [](const auto& settings) {
              EXPECT_TRUE(settings.vddvarDefined);
              EXPECT_EQ(settings.vddvar[1], 100);
              EXPECT_EQ(settings.vddvar[2], 110);
              for (int i : {0, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(settings.vddvar[i], 0) << i;
          }},
-        {"vddvar=1,2,3\r\nvddvar=9\r\n", [] {
+        {"vddvar=1,2,3\r\nvddvar=9\r\n", [](const auto& settings) {
              EXPECT_EQ(settings.vddvar[1], 9);
              EXPECT_EQ(settings.vddvar[2], 2);
              EXPECT_EQ(settings.vddvar[3], 3);
          }},
-        {"vddvar=1,2,3,4,5,6,7,8,9,10,11\r\n", [] {
+        {"vddvar=1,2,3,4,5,6,7,8,9,10,11\r\n", [](const auto& settings) {
              for (int i = 1; i <= 8; ++i) EXPECT_EQ(settings.vddvar[i], i);
              EXPECT_EQ(settings.vddvar[0], 0);
              EXPECT_EQ(settings.maxerr, 4);
              EXPECT_EQ(settings.dumpsize, 31);
          }},
-        {"vddvar=x\r\n", [] {
+        {"vddvar=x\r\n", [](const auto& settings) {
              EXPECT_TRUE(settings.vddvarDefined);
              EXPECT_EQ(settings.vddvar[1], 0);
          }},
-        {"port=378\r\n", [] { EXPECT_FALSE(settings.vddvarDefined); }},
-        {"maxerr=7\r\n", [] { EXPECT_EQ(settings.maxerr, 7); }},
-        {"maxerr=x\r\n", [] { EXPECT_EQ(settings.maxerr, 4); }},
-        {"dumpsize=16\r\n", [] { EXPECT_EQ(settings.dumpsize, 15); }},
-        {"dumpsize=x\r\n", [] { EXPECT_EQ(settings.dumpsize, 31); }},
-        {"dumpsize=-2147483648\r\n", [] { EXPECT_EQ(settings.dumpsize, INT_MIN); }},
-        {"", [] { EXPECT_EQ(settings.dumpsize, 31); }},
-        {"delay=9\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 9); }},
-        {"delay=x\r\n", [] { EXPECT_EQ(serialProgrammer.delayCount, 2); }},
+        {"port=378\r\n", [](const auto& settings) { EXPECT_FALSE(settings.vddvarDefined); }},
+        {"maxerr=7\r\n", [](const auto& settings) { EXPECT_EQ(settings.maxerr, 7); }},
+        {"maxerr=x\r\n", [](const auto& settings) { EXPECT_EQ(settings.maxerr, 4); }},
+        {"dumpsize=16\r\n", [](const auto& settings) { EXPECT_EQ(settings.dumpsize, 15); }},
+        {"dumpsize=x\r\n", [](const auto& settings) { EXPECT_EQ(settings.dumpsize, 31); }},
+        {"dumpsize=-2147483648\r\n", [](const auto& settings) { EXPECT_EQ(settings.dumpsize, INT_MIN); }},
+        {"", [](const auto& settings) { EXPECT_EQ(settings.dumpsize, 31); }},
+        {"delay=9\r\n", [](const auto& settings) { EXPECT_EQ(settings.delay, 9); }},
+        {"delay=x\r\n", [](const auto& settings) { EXPECT_EQ(settings.delay, 2); }},
         // A comment piece ends after 79 characters; the rest of the line is read as a line.
-        {";" + std::string(78, 'x') + "maxerr=9\r\n", [] { EXPECT_EQ(settings.maxerr, 9); }},
-        {"access = library: My Board.so \r\n", [] { EXPECT_STREQ(settings.access, "library: My Board.so"); }},
-        {"Trace=/tmp/Run 1.vcd\n", [] { EXPECT_STREQ(settings.trace, "/tmp/Run 1.vcd"); }},
-        {"port=378\r\n", [] {
+        {";" + std::string(78, 'x') + "maxerr=9\r\n", [](const auto& settings) { EXPECT_EQ(settings.maxerr, 9); }},
+        {"access = library: My Board.so \r\n", [](const auto& settings) { EXPECT_STREQ(settings.access, "library: My Board.so"); }},
+        {"Trace=/tmp/Run 1.vcd\n", [](const auto& settings) { EXPECT_STREQ(settings.trace, "/tmp/Run 1.vcd"); }},
+        {"port=378\r\n", [](const auto& settings) {
              EXPECT_STREQ(settings.access, "");
              EXPECT_STREQ(settings.trace, "");
          }},
@@ -93,7 +97,7 @@ TEST(Settings, FenwaxLinesAndTheirEffects) {
         Loaded result = load(dir, c.fenwax.c_str(), "");
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.output, "");
-        c.check();
+        c.check(result.settings);
     }
 }
 
@@ -102,8 +106,8 @@ TEST(Settings, LongAccessValueIsJoinedFromItsPieces) {
     std::string path = "/opt/boards/" + std::string(150, 'b') + "/libport.so";
     Loaded result = load(dir, ("access=library:" + path + "\r\nmaxerr=6\r\n").c_str(), "");
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(std::string(settings.access), "library:" + path);
-    EXPECT_EQ(settings.maxerr, 6);
+    EXPECT_EQ(std::string(result.settings.access), "library:" + path);
+    EXPECT_EQ(result.settings.maxerr, 6);
 }
 
 TEST(Settings, AccessValueTooLongForTheFieldIsRefused) {
@@ -112,88 +116,97 @@ TEST(Settings, AccessValueTooLongForTheFieldIsRefused) {
     Loaded result = load(dir, ("access=library:" + path + "\r\nport=278\r\n").c_str(), "");
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.output, "Value in fenwax.cfg too long, ignored\n");
-    EXPECT_STREQ(settings.access, "");
-    EXPECT_EQ(settings.port, 0x278);
+    EXPECT_STREQ(result.settings.access, "");
+    EXPECT_EQ(result.settings.port, 0x278);
 }
 
 struct ChipCase {
     const char* pic;
-    std::function<void()> check;
+    std::function<void(const ChipTable&)> check;
 };
 
 TEST(Settings, PicLinesAndTheirEffects) {
     const ChipCase cases[] = {
-        {"[16F84]\r\nfamily=1\r\npinout=2\r\n", [] {
-             EXPECT_EQ(chipCount, 1);
-             EXPECT_STREQ(ChipTable[1].name, "16f84");
-             EXPECT_EQ(ChipTable[1].family, 1);
-             EXPECT_EQ(ChipTable[1].pinout, 2);
+        {"[16F84]\r\nfamily=1\r\npinout=2\r\n", [](const auto& table) {
+             EXPECT_EQ(table.count, 1);
+             EXPECT_STREQ(table.slot[1].name, "16f84");
+             EXPECT_EQ(familyCode(table.slot[1].family), 1);
+             EXPECT_EQ(table.slot[1].pinout, 2);
          }},
-        {"[16F84]\n", [] { EXPECT_STREQ(ChipTable[1].name, "16f8"); }},
-        {"[ 16 F 84 ]\r\n", [] { EXPECT_STREQ(ChipTable[1].name, "16f84"); }},
-        {"[a]\r\nprogram=3ff,eeprom=7f\r\n", [] {
-             EXPECT_EQ(ChipTable[1].program, 0x3FF);
-             EXPECT_EQ(ChipTable[1].eeprom, 0x3FF);
+        {"[16F84]\n", [](const auto& table) { EXPECT_STREQ(table.slot[1].name, "16f8"); }},
+        {"[ 16 F 84 ]\r\n", [](const auto& table) { EXPECT_STREQ(table.slot[1].name, "16f84"); }},
+        {"[a]\r\nprogram=3ff,eeprom=7f\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].program, 0x3FF);
+             EXPECT_EQ(table.slot[1].eeprom, 0x3FF);
          }},
-        {"[a]\r\nmask=3fff\r\n", [] {
-             EXPECT_EQ(ChipTable[1].mask[0], 0x3FFF);
-             for (int i = 1; i < kMaskCount; ++i) EXPECT_EQ(ChipTable[1].mask[i], 0xFF) << i;
+        {"[a]\r\nmask=3fff\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].mask[0], 0x3FFF);
+             for (int i = 1; i < kMaskCount; ++i) EXPECT_EQ(table.slot[1].mask[i], 0xFF) << i;
          }},
-        {"[a]\r\nmask=1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11,12,13,14,15,16\r\ncheck=1\r\n", [] {
-             for (int i = 0; i < kMaskCount; ++i) EXPECT_EQ(ChipTable[1].mask[i], i + 1) << i;
-             EXPECT_EQ(ChipTable[1].check, 1);
+        {"[a]\r\nmask=1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11,12,13,14,15,16\r\ncheck=1\r\n", [](const auto& table) {
+             for (int i = 0; i < kMaskCount; ++i) EXPECT_EQ(table.slot[1].mask[i], i + 1) << i;
+             EXPECT_EQ(table.slot[1].check, 1);
          }},
-        {"[a]\r\ndelay=5\r\n", [] {
-             EXPECT_EQ(ChipTable[1].delay[0], 5);
-             EXPECT_EQ(ChipTable[1].delay[1], 0);
-             EXPECT_EQ(ChipTable[1].delay[2], 0);
+        {"[a]\r\ndelay=5\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].delay[0], 5);
+             EXPECT_EQ(table.slot[1].delay[1], 0);
+             EXPECT_EQ(table.slot[1].delay[2], 0);
          }},
-        {"[a]\r\ndelay=8, 9 ,10,11\r\n", [] {
-             EXPECT_EQ(ChipTable[1].delay[0], 8);
-             EXPECT_EQ(ChipTable[1].delay[1], 9);
-             EXPECT_EQ(ChipTable[1].delay[2], 10);
-             EXPECT_EQ(ChipTable[1].program, 0);
+        {"[a]\r\ndelay=8, 9 ,10,11\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].delay[0], 8);
+             EXPECT_EQ(table.slot[1].delay[1], 9);
+             EXPECT_EQ(table.slot[1].delay[2], 10);
+             EXPECT_EQ(table.slot[1].program, 0);
          }},
-        {"[a]\r\ncheck=1\r\n[b]\r\ncheck=2\r\n[c]\r\ncheck=0\r\n[d]\r\n[e]\r\ncheck=x\r\n", [] {
-             EXPECT_EQ(ChipTable[1].check, 1);
-             EXPECT_EQ(ChipTable[2].check, 5);
-             EXPECT_EQ(ChipTable[3].check, 5);
-             EXPECT_EQ(ChipTable[4].check, 0);
-             EXPECT_EQ(ChipTable[5].check, 5);
+        {"[a]\r\ncheck=1\r\n[b]\r\ncheck=2\r\n[c]\r\ncheck=0\r\n[d]\r\n[e]\r\ncheck=x\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].check, 1);
+             EXPECT_EQ(table.slot[2].check, 5);
+             EXPECT_EQ(table.slot[3].check, 5);
+             EXPECT_EQ(table.slot[4].check, 0);
+             EXPECT_EQ(table.slot[5].check, 5);
          }},
-        {"[a]\r\nfamily=3\r\nfamily=x\r\npinout=2\r\npinout=\r\n", [] {
-             EXPECT_EQ(ChipTable[1].family, 0);
-             EXPECT_EQ(ChipTable[1].pinout, 0);
+        {"[a]\r\nfamily=3\r\nfamily=x\r\npinout=2\r\npinout=\r\n", [](const auto& table) {
+             EXPECT_EQ(familyCode(table.slot[1].family), 0);
+             EXPECT_EQ(table.slot[1].pinout, 0);
          }},
-        {"[a]\r\nprogram=3ff\r\nprogram=x\r\nconfig=2007\r\ncount=0x2100\r\n", [] {
-             EXPECT_EQ(ChipTable[1].program, 0x3FF);
-             EXPECT_EQ(ChipTable[1].config, 0x2007);
-             EXPECT_EQ(ChipTable[1].count, 0x2100);
+        {"[a]\r\nprogram=3ff\r\nprogram=x\r\nconfig=2007\r\ncount=0x2100\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].program, 0x3FF);
+             EXPECT_EQ(table.slot[1].config, 0x2007);
+             EXPECT_EQ(table.slot[1].count, 0x2100);
          }},
-        {"family=2\r\n[a]\r\n[a]\r\neeprom=3f\r\n", [] {
-             EXPECT_EQ(chipCount, 2);
-             EXPECT_EQ(ChipTable[1].family, 0);
-             EXPECT_STREQ(ChipTable[1].name, "a");
-             EXPECT_STREQ(ChipTable[2].name, "a");
-             EXPECT_EQ(ChipTable[2].eeprom, 0x3F);
+        {"family=2\r\n[a]\r\n[a]\r\neeprom=3f\r\n", [](const auto& table) {
+             EXPECT_EQ(table.count, 2);
+             EXPECT_EQ(familyCode(table.slot[1].family), 0);
+             EXPECT_STREQ(table.slot[1].name, "a");
+             EXPECT_STREQ(table.slot[2].name, "a");
+             EXPECT_EQ(table.slot[2].eeprom, 0x3F);
          }},
-        {"[family=1]\r\n", [] {
-             EXPECT_STREQ(ChipTable[1].name, "family=1");
-             EXPECT_EQ(ChipTable[1].family, 1);
+        {"[a]\r\nDEVID = 0x0560\r\n[b]\r\ndevid=09a0,3fff\r\ncount=2003\r\n[c]\r\nconfig=2007\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].devid, 0x0560);
+             EXPECT_EQ(table.slot[1].devidMask, 0);
+             EXPECT_EQ(table.slot[2].devid, 0x09A0);
+             EXPECT_EQ(table.slot[2].devidMask, 0x3FFF);
+             EXPECT_EQ(table.slot[2].count, 0x2003);
+             EXPECT_EQ(table.slot[3].devid, 0);
+             EXPECT_EQ(table.slot[3].config, 0x2007);
          }},
-        {"[a23456789012345678901234]\r\n", [] { EXPECT_STREQ(ChipTable[1].name, "a234567890123456789"); }},
-        {"[\n[]\r\n[x]\r\n", [] {
-             EXPECT_EQ(chipCount, 3);
-             EXPECT_STREQ(ChipTable[1].name, "");
-             EXPECT_STREQ(ChipTable[2].name, "");
-             EXPECT_STREQ(ChipTable[3].name, "x");
+        {"[family=1]\r\n", [](const auto& table) {
+             EXPECT_STREQ(table.slot[1].name, "family=1");
+             EXPECT_EQ(familyCode(table.slot[1].family), 1);
          }},
-        {"[a]\r\n;family=3\r\n ;family=4\r\n", [] { EXPECT_EQ(ChipTable[1].family, 4); }},
-        {"", [] {
-             EXPECT_EQ(chipCount, 0);
-             EXPECT_STREQ(ChipTable[1].name, "PIC not define!");
-             EXPECT_EQ(ChipTable[31].mask[19], 0xFF);
-             EXPECT_EQ(ChipTable[0].mask[0], 0);
+        {"[a23456789012345678901234]\r\n", [](const auto& table) { EXPECT_STREQ(table.slot[1].name, "a234567890123456789"); }},
+        {"[\n[]\r\n[x]\r\n", [](const auto& table) {
+             EXPECT_EQ(table.count, 3);
+             EXPECT_STREQ(table.slot[1].name, "");
+             EXPECT_STREQ(table.slot[2].name, "");
+             EXPECT_STREQ(table.slot[3].name, "x");
+         }},
+        {"[a]\r\n;family=3\r\n ;family=4\r\n", [](const auto& table) { EXPECT_EQ(familyCode(table.slot[1].family), 4); }},
+        {"", [](const auto& table) {
+             EXPECT_EQ(table.count, 0);
+             EXPECT_STREQ(table.slot[1].name, "PIC not define!");
+             EXPECT_EQ(table.slot[31].mask[19], 0xFF);
+             EXPECT_EQ(table.slot[0].mask[0], 0);
          }},
     };
     TempDir dir;
@@ -202,7 +215,7 @@ TEST(Settings, PicLinesAndTheirEffects) {
         Loaded result = load(dir, "vddvar=1\r\n", c.pic);
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.output, "");
-        c.check();
+        c.check(result.table);
     }
 }
 
@@ -212,19 +225,19 @@ TEST(Settings, MoreThan31SectionsFillTheTableOnly) {
     TempDir dir;
     Loaded result = load(dir, "", pic.c_str());
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(chipCount, 31);
-    EXPECT_STREQ(ChipTable[31].name, "c31");
-    EXPECT_EQ(ChipTable[31].family, 31);
-    EXPECT_STREQ(ChipTable[1].name, "c1");
+    EXPECT_EQ(result.table.count, 31);
+    EXPECT_STREQ(result.table.slot[31].name, "c31");
+    EXPECT_EQ(familyCode(result.table.slot[31].family), 31);
+    EXPECT_STREQ(result.table.slot[1].name, "c1");
 }
 
 TEST(Settings, CountBelowConfigurationAreaMeansNoCounterAndWarns) {
     TempDir dir;
     Loaded result = load(dir, "", "[16F84]\r\ncount=10\r\n[16F628]\r\ncount=2100\r\n[12F629]\r\ncount=0\r\n");
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(ChipTable[1].count, 0);
-    EXPECT_EQ(ChipTable[2].count, 0x2100);
-    EXPECT_EQ(ChipTable[3].count, 0);
+    EXPECT_EQ(result.table.slot[1].count, 0);
+    EXPECT_EQ(result.table.slot[2].count, 0x2100);
+    EXPECT_EQ(result.table.slot[3].count, 0);
     EXPECT_EQ(result.output, "16f84: count below 0x2000, no cycle counter used\n");
 }
 
@@ -232,18 +245,19 @@ TEST(Settings, MissingFiles) {
     TempDir dir;
     Loaded noFenwax = load(dir, nullptr, "[a]\r\n");
     EXPECT_FALSE(noFenwax.ok);
-    EXPECT_EQ(noFenwax.output,
-              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
-    EXPECT_STREQ(ChipTable[1].name, "");
+    EXPECT_EQ(noFenwax.output, "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n"
+                               "Looked in: " + dir.path().string() + "/\n");
+    EXPECT_STREQ(noFenwax.table.slot[1].name, "");
 
     TempDir other;
     Loaded noPic = load(other, "maxerr=2\r\ndelay=7\r\n", nullptr);
     EXPECT_FALSE(noPic.ok);
-    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
-    EXPECT_EQ(settings.maxerr, 2);
-    EXPECT_EQ(serialProgrammer.delayCount, 7);
-    EXPECT_STREQ(ChipTable[1].name, "PIC not define!");
-    EXPECT_EQ(chipCount, 0);
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\nLooked in: " +
+                                other.path().string() + "/\n");
+    EXPECT_EQ(noPic.settings.maxerr, 2);
+    EXPECT_EQ(noPic.settings.delay, 7);
+    EXPECT_STREQ(noPic.table.slot[1].name, "PIC not define!");
+    EXPECT_EQ(noPic.table.count, 0);
 }
 
 TEST(Settings, NormalizeLine) {
@@ -264,18 +278,21 @@ TEST(Settings, NormalizeLine) {
     }
 }
 
-TEST(Settings, SelectChipCopiesAddressesAndAnnounces) {
-    resetConfiguration();
-    snprintf(ChipTable[2].name, kNameLength, "16f628");
-    ChipTable[2].program = 0x7FF;
-    ChipTable[2].eeprom = 0x7F;
+// The selected slot is the chip definition the operations then work with, addresses included.
+TEST(Settings, SelectChipPicksTheSlotWithItsAddressesAndAnnounces) {
+    ChipTable table;
+    snprintf(table.slot[2].name, kNameLength, "16f628");
+    table.slot[2].program = 0x7FF;
+    table.slot[2].eeprom = 0x7F;
+    CommandLine line;
     testing::internal::CaptureStdout();
-    selectChip(2);
+    selectChip(table, 2, line);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "16f628 is select\n");
-    EXPECT_EQ(selectedChip, 2);
-    EXPECT_EQ(programLastAddress, 0x7FF);
-    EXPECT_EQ(eepromLastAddress, 0x7F);
+    EXPECT_EQ(line.selectedChip, 2);
+    const ChipDefinition& chip = table.slot[line.selectedChip];
+    EXPECT_EQ(chip.program, 0x7FF);
+    EXPECT_EQ(chip.eeprom, 0x7F);
 }
 
 }  // namespace

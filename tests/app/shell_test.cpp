@@ -22,10 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P]\n"
+    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n"
     "Where: PICType\n"
     "       /V compare content of PIC with file\n"
-    "       /P write file to PIC\n";
+    "       /P write file to PIC\n"
+    "       /R read PIC into file\n"
+    "       /B check that PIC is blank\n";
 const std::string kBanner =
     "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 const std::string kStarted = kBanner + "Using port 0x378\n";
@@ -44,6 +46,8 @@ const char* const kHelp =
     "ED          - erase data memory of PIC\n"
     "I           - print ID location of PIC\n"
     "C           - print configuration word\n"
+    "S NAME      - save content of PIC to file NAME\n"
+    "B           - check that PIC is blank\n"
     "Q           - quit\n"
     "? or H      - this screen\n";
 
@@ -81,14 +85,48 @@ TEST_F(Shell, UsageSwitchOnlyCountsFirst) {
 }
 
 TEST_F(Shell, MissingConfigurationFiles) {
+    const std::string looked = "Looked in: " + inst.dir().string() + "/, " + inst.dir().string() +
+                               "/.no-config/tolbrun/, /etc/tolbrun/\n";
     RunResult noFenwax = run({});
     EXPECT_EQ(noFenwax.output,
-              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n");
+              "Can't read config information. File fenwax.cfg not found\nRun calibrate program\n" + looked);
     EXPECT_EQ(noFenwax.status, 2);
     configure(kFenwax, nullptr);
     RunResult noPic = run({});
-    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n");
+    EXPECT_EQ(noPic.output, "Can't read config information. File pic.cfg not found\n" + looked);
     EXPECT_EQ(noPic.status, 2);
+    const fs::path only = inst / "only";
+    RunResult restricted = run({}, "", {"TOLBRUN_CONFIG_DIR=" + only.string()});
+    EXPECT_EQ(restricted.output, "Can't read config information. File fenwax.cfg not found\n"
+                                 "Run calibrate program\nLooked in: " + only.string() + "/\n");
+}
+
+// Each file on its own from the first directory that holds it: TOLBRUN_CONFIG_DIR alone
+// when set, else beside the executable, then the user's directory.
+TEST_F(Shell, ConfigurationSearchOrder) {
+    configure(nullptr, nullptr);
+    const fs::path user = inst / "xdg";
+    const fs::path userDir = user / "tolbrun";
+    const fs::path chosen = inst / "chosen";
+    fs::create_directories(userDir);
+    fs::create_directories(chosen);
+    const std::string userEnv = "XDG_CONFIG_HOME=" + user.string();
+    const std::string oneChip = "[USERCHIP]\r\nfamily=1\r\n";
+    // Both files from the user's directory.
+    writeFile(userDir / "fenwax.cfg", kFenwax);
+    writeFile(userDir / "pic.cfg", oneChip);
+    EXPECT_EQ(run({"x.hex", "/userchip"}, "q\n", {userEnv}).output.rfind(kStarted + "userchip is select\n", 0), 0u);
+    // pic.cfg beside the executable wins over the user's; fenwax.cfg still comes from there.
+    writeFile(inst / "pic.cfg", kTwoChips);
+    RunResult beside = run({"x.hex", "/16f628"}, "q\n", {userEnv});
+    EXPECT_EQ(beside.output.rfind(kStarted + "16f628 is select\n", 0), 0u) << beside.output;
+    EXPECT_EQ(run({"x.hex", "/userchip"}, "q\n", {userEnv}).output.find("userchip is select"), std::string::npos);
+    // TOLBRUN_CONFIG_DIR is the only directory: its own files, nothing from the others.
+    writeFile(chosen / "fenwax.cfg", kFenwax);
+    writeFile(chosen / "pic.cfg", "[CHOSEN]\r\nfamily=1\r\n");
+    fs::copy_file(LOOPBACK_LIBRARY, chosen / "libloopbackboard.so");
+    RunResult restricted = run({"x.hex", "/chosen"}, "q\n", {userEnv, "TOLBRUN_CONFIG_DIR=" + chosen.string()});
+    EXPECT_EQ(restricted.output.rfind(kStarted + "chosen is select\n", 0), 0u) << restricted.output;
 }
 
 TEST_F(Shell, FilesAreFoundBesideTheExecutableNotInTheWorkingDirectory) {

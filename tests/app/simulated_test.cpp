@@ -37,29 +37,8 @@ protected:
         writeFile(inst / "prog.hex", kProgram);
     }
     void addFault(const std::string& line) { writeFile(inst / "simboard.cfg", kBoard + line + "\n"); }
-    // Word at a 14-bit word address of the chip's state file.
-    int chipWord(int address) const {
-        std::map<long, int> bytes;
-        std::istringstream in(readFile(inst / "simchip.hex"));
-        long base = 0;
-        for (std::string rec; std::getline(in, rec);) {
-            if (rec.size() < 11 || rec[0] != ':') continue;
-            auto byteAt = [&](size_t i) { return static_cast<int>(strtol(rec.substr(1 + 2 * i, 2).c_str(), nullptr, 16)); };
-            int count = byteAt(0), type = byteAt(3);
-            long offset = byteAt(1) * 256 + byteAt(2);
-            if (type == 4) base = static_cast<long>(byteAt(4) * 256 + byteAt(5)) << 16;
-            if (type == 0)
-                for (int i = 0; i < count; ++i) bytes[base + offset + i] = byteAt(4 + static_cast<size_t>(i));
-        }
-        long at = 2L * address;
-        if (!bytes.count(at) || !bytes.count(at + 1)) return -1;
-        return bytes[at] | bytes[at + 1] << 8;
-    }
-    int violations() const {
-        std::string log = readFile(inst / "simboard.log");
-        size_t at = log.rfind("violations ");
-        return at == std::string::npos ? -1 : atoi(log.c_str() + at + 11);
-    }
+    int chipWord(int address) const { return testing_support::chipStateWord(inst / "simchip.hex", address); }
+    int violations() const { return static_cast<int>(testing_support::boardLogTotal(inst / "simboard.log", "violations")); }
     Installation inst{true};
 };
 
@@ -101,6 +80,22 @@ TEST_F(ShellOnSimulatedBoard, WorkingVoltageBeforeEveryPrompt) {
     for (size_t at = log.find("supply 5.00 V"); at != std::string::npos; at = log.find("supply 5.00 V", at + 1))
         ++frames;
     EXPECT_EQ(frames, 5u) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A trace that cannot be written is said once; the write goes on and succeeds.
+TEST_F(ShellOnSimulatedBoard, UnwritableTraceIsSaidOnce) {
+    writeFile(inst / "fenwax.cfg", std::string(kFenwax) + "trace=/dev/full\r\n");
+    RunResult r = inst.run({"/P", "prog", "/16f84a"});
+    const std::string line = "Trace file /dev/full cannot be written; the program goes on without a trace.\n";
+    const size_t first = r.output.find(line);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(line, first + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(chipWord(0), 0x280A);
 }
 
 }  // namespace

@@ -83,11 +83,12 @@ int risingEdges(const RecordingPort& port) {
 
 // The engine at the start of an operation: both lines low, delay count 2.
 struct Engine : PortFixture {
-    explicit Engine(int family, int space = kProgramSpace) {
-        serialProgrammer.setDelay(2);
-        serialProgrammer.setFamily(family);
-        serialProgrammer.setSpace(space);
-        parallelPort.writeRegister(kControlRegister, 0x03);
+    SerialProgrammer engine{lines};
+    explicit Engine(Family family, MemorySpace space = MemorySpace::program) {
+        engine.setDelay(2);
+        engine.setFamily(family);
+        engine.setSpace(space);
+        parallel.writeRegister(kControlRegister, 0x03);
         port.events.clear();
     }
     // The chip answers read cell i (counted from the first rising edge after skip edges)
@@ -101,43 +102,49 @@ struct Engine : PortFixture {
 };
 
 TEST(SerialProgrammer, BitCellsOfACommand) {
-    Engine e(3);
-    serialProgrammer.sendCommand(0x1);
+    Engine e(Family::pic18);
+    e.engine.sendCommand(0x1);
     EXPECT_EQ(tokens(e.port), commandCells(0x1, 4));
 }
 
 TEST(SerialProgrammer, CommandWidthsByFamily) {
     struct Case {
-        int family;
+        Family family;
         int command;
         std::vector<int> bits;
     } cases[] = {
-        {1, 6, {0, 1, 1, 0, 0, 0}}, {3, 9, {1, 0, 0, 1}},    {0, 6, {0, 1, 1, 0, 0, 0}},
-        {2, 0x7F, {1, 1, 1, 1, 1, 1}}, {4, 14, {0, 1, 1, 1, 0, 0}}, {3, 0xF5, {1, 0, 1, 0}},
+        {Family::bulkErase14, 6, {0, 1, 1, 0, 0, 0}},
+        {Family::pic18, 9, {1, 0, 0, 1}},
+        {familyFromCode(0), 6, {0, 1, 1, 0, 0, 0}},  // a family pic.cfg does not know
+        {Family::endCommand14, 0x7F, {1, 1, 1, 1, 1, 1}},
+        {Family::calibrated14, 14, {0, 1, 1, 1, 0, 0}},
+        {Family::pic18, 0xF5, {1, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         Engine e(c.family);
-        serialProgrammer.sendCommand(c.command);
-        EXPECT_EQ(sentBits(e.port), c.bits) << c.family << " " << c.command;
+        e.engine.sendCommand(c.command);
+        EXPECT_EQ(sentBits(e.port), c.bits) << familyCode(c.family) << " " << c.command;
         EXPECT_EQ(tokens(e.port), commandCells(c.command, static_cast<int>(c.bits.size())));
     }
 }
 
 TEST(SerialProgrammer, DataFrames) {
     struct Case {
-        int family;
+        Family family;
         int command;
         int data;
         int width;
         int frame;
-    } cases[] = {{1, 2, 0x3FFF, 6, 0x7FFE}, {2, 3, 0x0155, 6, 0x02AA}, {3, 0, 0x6EF8, 4, 0x6EF8}};
+    } cases[] = {{Family::bulkErase14, 2, 0x3FFF, 6, 0x7FFE},
+                 {Family::endCommand14, 3, 0x0155, 6, 0x02AA},
+                 {Family::pic18, 0, 0x6EF8, 4, 0x6EF8}};
     for (const auto& c : cases) {
         Engine e(c.family);
-        serialProgrammer.sendCommandWithData(c.command, c.data);
+        e.engine.sendCommandWithData(c.command, c.data);
         std::string frame;
         for (int i = 0; i < 16; ++i) frame = join({frame, bitCell((c.frame >> i) & 1)});
         EXPECT_EQ(tokens(e.port), join({commandCells(c.command, c.width), "r r", frame, "w00 r r"}))
-            << c.family << " " << std::hex << c.data;
+            << familyCode(c.family) << " " << std::hex << c.data;
     }
 }
 
@@ -153,18 +160,18 @@ TEST(SerialProgrammer, FourteenBitReadCellsAndResult) {
     };
     const std::string readCell = "w11 r r r r r w01 r r";
     for (const auto& c : cases) {
-        Engine e(1);
+        Engine e(Family::bulkErase14);
         e.answer(6, c.bit);
-        EXPECT_EQ(serialProgrammer.readData(4), c.result) << c.chip;
+        EXPECT_EQ(e.engine.readData(4), c.result) << c.chip;
         EXPECT_EQ(tokens(e.port), join({commandCells(4, 6), "r r", "w01 r r", repeat(readCell, 16), "w00"}));
     }
 }
 
 TEST(SerialProgrammer, Pic18ReadSkipsEightClocksAndLeavesTheLineReleased) {
     for (int value : {0xFF, 0xA5, 0x00}) {
-        Engine e(3);
+        Engine e(Family::pic18);
         e.answer(4 + 8, [value](int i) { return (value >> i) & 1; });
-        EXPECT_EQ(serialProgrammer.readData(9), value);
+        EXPECT_EQ(e.engine.readData(9), value);
         EXPECT_EQ(tokens(e.port), join({commandCells(9, 4), "r r", "w00", repeat("w10 r r w00 r r", 8), "w01",
                                         repeat("w11 r r r r r w01 r r", 8)}));
         EXPECT_EQ(dataLevel(e.port.control), 1);
@@ -174,12 +181,12 @@ TEST(SerialProgrammer, Pic18ReadSkipsEightClocksAndLeavesTheLineReleased) {
 
 TEST(SerialProgrammer, ReadWordChoosesTheCommandBySpace) {
     struct Case {
-        int space;
+        MemorySpace space;
         int command;
-    } cases[] = {{kProgramSpace, 4}, {kConfigSpace, 4}, {kDataSpace, 5}};
+    } cases[] = {{MemorySpace::program, 4}, {MemorySpace::config, 4}, {MemorySpace::data, 5}};
     for (const auto& c : cases) {
-        Engine e(1, c.space);
-        serialProgrammer.readWord();
+        Engine e(Family::bulkErase14, c.space);
+        e.engine.readWord();
         EXPECT_EQ(valueOf(sentBits(e.port), 0, 6), c.command);
     }
 }
@@ -201,20 +208,20 @@ std::vector<std::pair<int, int>> commands14(const RecordingPort& port) {
 TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
     using Commands = std::vector<std::pair<int, int>>;
     struct Case {
-        int family;
-        int space;
+        Family family;
+        MemorySpace space;
         Commands sent;
     } cases[] = {
-        {2, kDataSpace, {{3, 0x2A}, {8, -1}, {14, -1}}},
-        {1, kDataSpace, {{3, 0x2A}, {8, -1}}},
-        {4, kProgramSpace, {{2, 0x2A}, {8, -1}}},
-        {2, kConfigSpace, {{2, 0x2A}, {8, -1}, {14, -1}}},
+        {Family::endCommand14, MemorySpace::data, {{3, 0x2A}, {8, -1}, {14, -1}}},
+        {Family::bulkErase14, MemorySpace::data, {{3, 0x2A}, {8, -1}}},
+        {Family::calibrated14, MemorySpace::program, {{2, 0x2A}, {8, -1}}},
+        {Family::endCommand14, MemorySpace::config, {{2, 0x2A}, {8, -1}, {14, -1}}},
     };
     for (const auto& c : cases) {
         Engine e(c.family, c.space);
         // A wait longer than any preemption of a busy machine, so it is the longest gap.
-        serialProgrammer.programWord(0x2A, 30);
-        EXPECT_EQ(commands14(e.port), c.sent) << c.family << " " << c.space;
+        e.engine.programWord(0x2A, 30);
+        EXPECT_EQ(commands14(e.port), c.sent) << familyCode(c.family) << " " << static_cast<int>(c.space);
         // The wait follows the last edge of command 8: the longest gap, after 28 bits.
         auto events = e.port.events;
         events.push_back({true, 0, 0, platform::counterNow()});
@@ -230,15 +237,15 @@ TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
 
 TEST(SerialProgrammer, AdvanceSendsNIncrementsFirst) {
     for (int n : {0, 1, 3}) {
-        Engine e(1);
-        serialProgrammer.advanceAndProgram(0x155, 0, n);
+        Engine e(Family::bulkErase14);
+        e.engine.advanceAndProgram(0x155, 0, n);
         std::vector<std::pair<int, int>> expected(n, {6, -1});
         expected.push_back({2, 0x155});
         expected.push_back({8, -1});
         EXPECT_EQ(commands14(e.port), expected) << n;
 
-        Engine r(1, kDataSpace);
-        serialProgrammer.advanceAndRead(n);
+        Engine r(Family::bulkErase14, MemorySpace::data);
+        r.engine.advanceAndRead(n);
         const auto bits = sentBits(r.port);
         for (int i = 0; i < n; ++i) EXPECT_EQ(valueOf(bits, 6 * i, 6), 6);
         EXPECT_EQ(valueOf(bits, 6 * n, 6), 5);
@@ -248,8 +255,8 @@ TEST(SerialProgrammer, AdvanceSendsNIncrementsFirst) {
 
 TEST(SerialProgrammer, ClockDelayIsStatusReads) {
     for (int n : {0, -4, 1, 5}) {
-        Engine e(1);
-        serialProgrammer.clockDelay(n);
+        Engine e(Family::bulkErase14);
+        e.engine.clockDelay(n);
         EXPECT_EQ(e.port.reads(), std::max(n, 0)) << n;
         EXPECT_EQ(e.port.writeCount(), 0);
         for (const auto& ev : e.port.events) EXPECT_EQ(ev.address, 0x379);
@@ -267,8 +274,8 @@ TEST(SerialProgrammer, SetTablePointerLoadsThreeBytes) {
         {0x0000FF, {0x0E00, 0x6EF8, 0x0E00, 0x6EF7, 0x0EFF, 0x6EF6}},
     };
     for (const auto& c : cases) {
-        Engine e(3);
-        serialProgrammer.setTablePointer(c.address);
+        Engine e(Family::pic18);
+        e.engine.setTablePointer(c.address);
         const auto bits = sentBits(e.port);
         ASSERT_EQ(bits.size(), 6u * 20);
         std::vector<int> words;
@@ -283,21 +290,23 @@ TEST(SerialProgrammer, SetTablePointerLoadsThreeBytes) {
 TEST(SerialProgrammer, ProgramHoldModes) {
     const std::string pulse = "r r w10 r r w00 r r";
     struct Case {
-        int mode;
+        Hold mode;
         int ms;
         std::string fourth;  // tokens of the fourth clock
-    } cases[] = {{1, 5, "w10 w00"}, {0, 10, "w10 r r w00 r r"}, {2, 4, "w10 r r w00 r r"}};
+    } cases[] = {{Hold::clockHigh, 5, "w10 w00"},
+                 {Hold::afterClock, 10, "w10 r r w00 r r"},
+                 {Hold::afterClock, 4, "w10 r r w00 r r"}};
     for (const auto& c : cases) {
-        Engine e(3);
-        serialProgrammer.programHold(c.mode, c.ms);
+        Engine e(Family::pic18);
+        e.engine.programHold(c.mode, c.ms);
         EXPECT_EQ(tokens(e.port), join({"w00", repeat(pulse, 3), c.fourth, "r", repeat(pulse, 16), "w00 r r"}));
         EXPECT_EQ(sentBits(e.port), std::vector<int>(20, 0)) << "a NOP";
-        // Where the hold lies: the clock high for mode 1, after the falling edge otherwise.
+        // Where the hold lies: the clock high for Hold::clockHigh, after the falling edge otherwise.
         const auto& ev = e.port.events;
         const size_t fourthHigh = 1 + 3 * 8;  // after the data write and three pulses
-        const size_t heldUntil = c.mode == 1 ? fourthHigh + 1 : fourthHigh + 6;
-        EXPECT_GE(msBetween(ev[heldUntil - 1], ev[heldUntil]), c.ms) << c.mode;
-        if (c.mode != 1) {
+        const size_t heldUntil = c.mode == Hold::clockHigh ? fourthHigh + 1 : fourthHigh + 6;
+        EXPECT_GE(msBetween(ev[heldUntil - 1], ev[heldUntil]), c.ms) << static_cast<int>(c.mode);
+        if (c.mode != Hold::clockHigh) {
             EXPECT_LT(msBetween(ev[fourthHigh], ev[fourthHigh + 3]), c.ms) << "falls before the hold";
         }
     }
@@ -306,26 +315,26 @@ TEST(SerialProgrammer, ProgramHoldModes) {
 TEST(SerialProgrammer, LinesAfterEachOperation) {
     struct Case {
         const char* name;
-        int family;
-        std::function<void()> run;
+        Family family;
+        std::function<void(SerialProgrammer&)> run;
         int data;
     } cases[] = {
-        {"sendCommand", 1, [] { serialProgrammer.sendCommand(6); }, 0},
-        {"sendCommandWithData", 1, [] { serialProgrammer.sendCommandWithData(2, 0x3FFF); }, 0},
-        {"incrementAddress", 4, [] { serialProgrammer.incrementAddress(); }, 0},
-        {"programWord", 2, [] { serialProgrammer.programWord(0x3FFF, 0); }, 0},
-        {"advanceAndProgram", 1, [] { serialProgrammer.advanceAndProgram(0, 0, 2); }, 0},
-        {"readWord", 1, [] { serialProgrammer.readWord(); }, 0},
-        {"advanceAndRead", 2, [] { serialProgrammer.advanceAndRead(1); }, 0},
-        {"setTablePointer", 3, [] { serialProgrammer.setTablePointer(0x123456); }, 0},
-        {"programHold", 3, [] { serialProgrammer.programHold(1, 0); }, 0},
-        {"readData 14-bit", 1, [] { serialProgrammer.readData(4); }, 0},
-        {"readData PIC18", 3, [] { serialProgrammer.readData(2); }, 1},
+        {"sendCommand", Family::bulkErase14, [](SerialProgrammer& s) { s.sendCommand(6); }, 0},
+        {"sendCommandWithData", Family::bulkErase14, [](SerialProgrammer& s) { s.sendCommandWithData(2, 0x3FFF); }, 0},
+        {"incrementAddress", Family::calibrated14, [](SerialProgrammer& s) { s.incrementAddress(); }, 0},
+        {"programWord", Family::endCommand14, [](SerialProgrammer& s) { s.programWord(0x3FFF, 0); }, 0},
+        {"advanceAndProgram", Family::bulkErase14, [](SerialProgrammer& s) { s.advanceAndProgram(0, 0, 2); }, 0},
+        {"readWord", Family::bulkErase14, [](SerialProgrammer& s) { s.readWord(); }, 0},
+        {"advanceAndRead", Family::endCommand14, [](SerialProgrammer& s) { s.advanceAndRead(1); }, 0},
+        {"setTablePointer", Family::pic18, [](SerialProgrammer& s) { s.setTablePointer(0x123456); }, 0},
+        {"programHold", Family::pic18, [](SerialProgrammer& s) { s.programHold(Hold::clockHigh, 0); }, 0},
+        {"readData 14-bit", Family::bulkErase14, [](SerialProgrammer& s) { s.readData(4); }, 0},
+        {"readData PIC18", Family::pic18, [](SerialProgrammer& s) { s.readData(2); }, 1},
     };
     for (const auto& c : cases) {
         Engine e(c.family);
         e.answer(0, [](int) { return 1; });
-        c.run();
+        c.run(e.engine);
         EXPECT_EQ(clockLevel(e.port.control), 0) << c.name;
         EXPECT_EQ(dataLevel(e.port.control), c.data) << c.name;
         EXPECT_EQ(e.port.writes(kDataRegister).size(), 0u) << c.name << " touches only clock and data";

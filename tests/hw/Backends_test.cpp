@@ -124,7 +124,7 @@ struct PpdevFixture {
     PpdevAccess access;
     explicit PpdevFixture(int port, const char* device = "") {
         kernel = &fake;
-        settings.port = port;
+        access.setPort(port);
         access.useSystem(fakeCalls);
         access.setDevice(device);
     }
@@ -155,7 +155,7 @@ TEST(PpdevAccess, WithoutAConfiguredPortEverySearchedAddressIsOpened) {
     f.fake.listPort(1, 0xD000);
     f.fake.listPort(2, 0x378);
     ASSERT_TRUE(f.access.open());
-    settings.port = 0x378;
+    f.access.selectBase(0x378);  // the board search settled on 0x378
     f.access.writeByte(0x37A, 0x03);
     f.access.writeByte(0x3BE, 0x01);
     EXPECT_EQ(f.fake.fds.at(10).path, "/dev/parport0");
@@ -181,15 +181,17 @@ TEST(PpdevAccess, NamedDeviceServesEveryAddress) {
 TEST(PpdevAccess, ThroughTheParallelPortOneIoctlPerLineChange) {
     PpdevFixture f(0x378);
     f.fake.listPort(0, 0x378);
-    parallelPort.attach(&f.access);
-    parallelPort.controlShadow = parallelPort.dataShadow = 0;
-    ASSERT_TRUE(parallelPort.open());
-    parallelPort.setBit(kControlRegister, 1);
-    parallelPort.setBit(kControlRegister, 0);
-    parallelPort.setBit(kDataRegister, 6);
-    EXPECT_EQ(parallelPort.testBit(kStatusRegister, 7), 1);
-    parallelPort.close();
-    parallelPort.attach(nullptr);
+    ParallelPort parallel;
+    parallel.setBase(0x378);
+    parallel.attach(&f.access);
+    parallel.controlShadow = parallel.dataShadow = 0;
+    ASSERT_TRUE(parallel.open());
+    parallel.setBit(kControlRegister, 1);
+    parallel.setBit(kControlRegister, 0);
+    parallel.setBit(kDataRegister, 6);
+    EXPECT_EQ(parallel.testBit(kStatusRegister, 7), 1);
+    parallel.close();
+    parallel.attach(nullptr);
     EXPECT_EQ(f.fake.calls, (std::vector<std::string>{"open /dev/parport0", "claim /dev/parport0", "control 02",
                                                       "control 03", "data 40", "release /dev/parport0",
                                                       "close /dev/parport0"}));
@@ -307,9 +309,8 @@ TEST(CreatePortAccess, ChoosesByTheAccessKey) {
         {"Library:sub/My Board.so", "library", executableDir() + "sub/My Board.so"},
     };
     for (const auto& c : cases) {
-        snprintf(settings.access, sizeof settings.access, "%s", c.access);
-        settings.trace[0] = '\0';
-        PortAccess* access = createPortAccess();
+        PortBackends backends;
+        PortAccess* access = backends.create(PortChoice{c.access, "", 0, false});
         ASSERT_NE(access, nullptr) << c.access;
         const std::string kind = dynamic_cast<PpdevAccess*>(access)     ? "ppdev"
                                  : dynamic_cast<DirectAccess*>(access)  ? "direct"
@@ -336,12 +337,32 @@ TEST(CreatePortAccess, UnknownValuesAreRefusedWithAMessage) {
         {"ppdev:", "No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n"},
     };
     for (const auto& c : cases) {
-        snprintf(settings.access, sizeof settings.access, "%s", c.access);
+        PortBackends backends;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(createPortAccess(), nullptr) << c.access;
+        EXPECT_EQ(backends.create(PortChoice{c.access, "", 0, false}), nullptr) << c.access;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
     }
-    settings.access[0] = '\0';
+}
+
+TEST(CreatePortAccess, TheConfiguredPortChoosesThePpdevDevice) {
+    for (const char* access : {"", "ppdev"}) {
+        PortBackends backends;
+        auto* ppdev = dynamic_cast<PpdevAccess*>(backends.create(PortChoice{access, "", 0x3BC, false}));
+        ASSERT_NE(ppdev, nullptr) << access;
+        FakeKernel fake;
+        kernel = &fake;
+        fake.listPort(0, 0x378);
+        ppdev->useSystem(fakeCalls);
+        EXPECT_FALSE(ppdev->open()) << access;
+        EXPECT_EQ(std::string(ppdev->failureDetail()),
+                  "No parallel port at 0x3bc in /proc/sys/dev/parport; set port in fenwax.cfg, or name the device "
+                  "(access=ppdev:/dev/parportN).")
+            << access;
+        fake.listPort(1, 0x3BC);
+        ASSERT_TRUE(ppdev->open()) << access;
+        EXPECT_EQ(fake.fds.at(10).path, "/dev/parport1") << access;
+        ppdev->close();
+    }
 }
 
 // Runs without any capability (so also under root): ioperm and iopl are refused.
@@ -401,19 +422,19 @@ TEST(TraceAccess, RecordsTheProgrammingLinesAsAValueChangeDump) {
     PortFixture f;
     TraceAccess trace;
     trace.wrap(&f.port, (dir / "board.vcd").c_str());
-    parallelPort.attach(&trace);
-    ASSERT_TRUE(parallelPort.open());
-    parallelPort.setBit(kControlRegister, 1);    // data out low
-    parallelPort.setBit(kControlRegister, 0);    // clock low
-    parallelPort.testBit(kStatusRegister, 7);    // loop-back: data in low
-    parallelPort.setBit(kDataRegister, 0);       // switch a1 on
-    parallelPort.setBit(kDataRegister, 2);       // switch b1 on
-    parallelPort.setBit(kDataRegister, 2);       // no change, nothing recorded
-    parallelPort.clearBit(kControlRegister, 0);  // clock high
-    parallelPort.setBit(kControlRegister, 2);    // potentiometer clock
-    parallelPort.writeRegister(kDataRegister, 0xC5);
-    parallelPort.close();
-    parallelPort.attach(nullptr);
+    f.parallel.attach(&trace);
+    ASSERT_TRUE(f.parallel.open());
+    f.parallel.setBit(kControlRegister, 1);    // data out low
+    f.parallel.setBit(kControlRegister, 0);    // clock low
+    f.parallel.testBit(kStatusRegister, 7);    // loop-back: data in low
+    f.parallel.setBit(kDataRegister, 0);       // switch a1 on
+    f.parallel.setBit(kDataRegister, 2);       // switch b1 on
+    f.parallel.setBit(kDataRegister, 2);       // no change, nothing recorded
+    f.parallel.clearBit(kControlRegister, 0);  // clock high
+    f.parallel.setBit(kControlRegister, 2);    // potentiometer clock
+    f.parallel.writeRegister(kDataRegister, 0xC5);
+    f.parallel.close();
+    f.parallel.attach(nullptr);
     EXPECT_EQ(f.port.writeCount(), 8) << "every access reaches the wrapped backend";
     EXPECT_EQ(f.port.closes, 1);
 
@@ -448,10 +469,8 @@ TEST(TraceAccess, UnwritableFileFailsTheOpenAndReleasesThePort) {
 }
 
 TEST(CreatePortAccess, TraceKeyWrapsTheChosenAccess) {
-    snprintf(settings.access, sizeof settings.access, "direct");
-    snprintf(settings.trace, sizeof settings.trace, "capture.vcd");
-    EXPECT_NE(dynamic_cast<TraceAccess*>(createPortAccess()), nullptr);
-    settings.access[0] = settings.trace[0] = '\0';
+    PortBackends backends;
+    EXPECT_NE(dynamic_cast<TraceAccess*>(backends.create(PortChoice{"direct", "capture.vcd", 0, false})), nullptr);
 }
 
 }  // namespace

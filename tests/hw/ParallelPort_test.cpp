@@ -12,10 +12,10 @@ namespace {
 
 TEST(ParallelPort, SetAndClearWriteTheShadowWithTheOneLineChanged) {
     PortFixture f;
-    parallelPort.writeRegister(kDataRegister, 0x0F);
-    parallelPort.setBit(kDataRegister, 6);
-    EXPECT_EQ(parallelPort.dataShadow, 0x4F);
-    parallelPort.clearBit(kDataRegister, 0);
+    f.parallel.writeRegister(kDataRegister, 0x0F);
+    f.parallel.setBit(kDataRegister, 6);
+    EXPECT_EQ(f.parallel.dataShadow, 0x4F);
+    f.parallel.clearBit(kDataRegister, 0);
     EXPECT_EQ(f.port.writes(kDataRegister), (std::vector<int>{0x0F, 0x4F, 0x4E}));
     EXPECT_EQ(f.port.reads(), 0);
 }
@@ -23,8 +23,8 @@ TEST(ParallelPort, SetAndClearWriteTheShadowWithTheOneLineChanged) {
 TEST(ParallelPort, ControlStartsFromZeroWhateverThePortHeld) {
     PortFixture f;
     f.port.control = 0xE5;
-    parallelPort.clearBit(kControlRegister, 1);
-    parallelPort.setBit(kControlRegister, 1);
+    f.parallel.clearBit(kControlRegister, 1);
+    f.parallel.setBit(kControlRegister, 1);
     EXPECT_EQ(f.port.writes(kControlRegister), (std::vector<int>{0x00, 0x02}));
     EXPECT_EQ(f.port.events[0].address, 0x37A);
     EXPECT_EQ(f.port.reads(), 0);
@@ -32,20 +32,20 @@ TEST(ParallelPort, ControlStartsFromZeroWhateverThePortHeld) {
 
 TEST(ParallelPort, StatusRegisterIsNeverWritten) {
     PortFixture f;
-    parallelPort.writeRegister(kDataRegister, 0x12);
-    parallelPort.writeRegister(kControlRegister, 0x04);
-    parallelPort.setBit(kStatusRegister, 3);
-    parallelPort.clearBit(kStatusRegister, 3);
-    parallelPort.writeRegister(kStatusRegister, 0xFF);
+    f.parallel.writeRegister(kDataRegister, 0x12);
+    f.parallel.writeRegister(kControlRegister, 0x04);
+    f.parallel.setBit(kStatusRegister, 3);
+    f.parallel.clearBit(kStatusRegister, 3);
+    f.parallel.writeRegister(kStatusRegister, 0xFF);
     EXPECT_EQ(f.port.writeCount(), 2);
-    EXPECT_EQ(parallelPort.dataShadow, 0x12);
-    EXPECT_EQ(parallelPort.controlShadow, 0x04);
+    EXPECT_EQ(f.parallel.dataShadow, 0x12);
+    EXPECT_EQ(f.parallel.controlShadow, 0x04);
 }
 
 TEST(ParallelPort, ShadowKeepsTheFullValueAndOnlyTheLowByteReachesThePort) {
     PortFixture f;
-    parallelPort.writeRegister(kDataRegister, 0x1234);
-    EXPECT_EQ(parallelPort.dataShadow, 0x1234);
+    f.parallel.writeRegister(kDataRegister, 0x1234);
+    EXPECT_EQ(f.parallel.dataShadow, 0x1234);
     EXPECT_EQ(f.port.writes(kDataRegister), (std::vector<int>{0x34}));
 }
 
@@ -61,36 +61,50 @@ TEST(ParallelPort, ReadsAreMaskedByRegister) {
         PortFixture f;
         f.port.data = f.port.control = c.raw;
         f.port.status = [&](const auto&) { return c.raw; };
-        EXPECT_EQ(parallelPort.readRegister(c.reg), c.value) << c.reg << " " << int(c.raw);
-        EXPECT_EQ(parallelPort.testBit(c.reg, 7), c.bit7);
+        EXPECT_EQ(f.parallel.readRegister(c.reg), c.value) << c.reg << " " << int(c.raw);
+        EXPECT_EQ(f.parallel.testBit(c.reg, 7), c.bit7);
         EXPECT_EQ(f.port.events.back().address, 0x378 + c.reg);
     }
 }
 
 TEST(ParallelPort, EveryAccessReadsThePortAddressAfresh) {
     PortFixture f;
-    parallelPort.setBit(kDataRegister, 0);
-    settings.port = 0x278;
-    parallelPort.setBit(kControlRegister, 0);
-    parallelPort.testBit(kStatusRegister, 7);
+    f.parallel.setBit(kDataRegister, 0);
+    f.parallel.setBase(0x278);
+    f.parallel.setBit(kControlRegister, 0);
+    f.parallel.testBit(kStatusRegister, 7);
     ASSERT_EQ(f.port.events.size(), 3u);
     EXPECT_EQ(f.port.events[0].address, 0x378);
     EXPECT_EQ(f.port.events[1].address, 0x27A);
     EXPECT_EQ(f.port.events[2].address, 0x279);
 }
 
+TEST(ParallelPort, BackendLearnsTheBaseAtAttachAndAtEachChange) {
+    PortFixture f;
+    EXPECT_EQ(f.port.selectedBases, (std::vector<int>{0x378}));
+    f.parallel.setBase(0x3BC);
+    EXPECT_EQ(f.parallel.base(), 0x3BC);
+    EXPECT_EQ(f.port.selectedBases, (std::vector<int>{0x378, 0x3BC}));
+    f.parallel.attach(nullptr);
+    f.parallel.setBase(0x278);
+    EXPECT_EQ(f.port.selectedBases.size(), 2u) << "no backend, nothing announced";
+    f.parallel.attach(&f.port);
+    EXPECT_EQ(f.port.selectedBases, (std::vector<int>{0x378, 0x3BC, 0x278}));
+    EXPECT_TRUE(f.port.events.empty()) << "choosing the base touches no register";
+}
+
 TEST(ParallelPort, OpenAndCloseReachTheBackendOnce) {
     PortFixture f;
-    EXPECT_TRUE(parallelPort.open());
-    EXPECT_TRUE(parallelPort.isOpen());
-    EXPECT_TRUE(parallelPort.close());
-    EXPECT_TRUE(parallelPort.close());
+    EXPECT_TRUE(f.parallel.open());
+    EXPECT_TRUE(f.parallel.isOpen());
+    EXPECT_TRUE(f.parallel.close());
+    EXPECT_TRUE(f.parallel.close());
     EXPECT_EQ(f.port.opens, 1);
     EXPECT_EQ(f.port.closes, 1);
     f.port.openResult = false;
-    EXPECT_FALSE(parallelPort.open());
-    EXPECT_FALSE(parallelPort.isOpen());
-    EXPECT_TRUE(parallelPort.close());
+    EXPECT_FALSE(f.parallel.open());
+    EXPECT_FALSE(f.parallel.isOpen());
+    EXPECT_TRUE(f.parallel.close());
     EXPECT_EQ(f.port.closes, 1);
 }
 

@@ -25,10 +25,10 @@ TEST(ProgrammerBoard, PowerUpAndDownByWiring) {
     } cases[] = {{1, {0x41, 0x45}}, {2, {0x42, 0x4A}}, {0, {0x40, 0x40, 0x40, 0x40}}, {7, {0x40, 0x40, 0x40, 0x40}}};
     for (const Case& c : cases) {
         PortFixture f;
-        parallelPort.writeRegister(kDataRegister, 0x40);
-        programmerBoard.setPinout(c.pinout);
+        f.parallel.writeRegister(kDataRegister, 0x40);
+        f.board.setPinout(c.pinout);
         f.port.events.clear();
-        programmerBoard.powerUp();
+        f.board.powerUp();
         EXPECT_EQ(f.port.writes(kDataRegister), c.up) << c.pinout;
         EXPECT_EQ(f.port.writes(kControlRegister), std::vector<int>{}) << "power-up leaves the clock and data";
         auto up = dataWrites(f.port);
@@ -36,7 +36,7 @@ TEST(ProgrammerBoard, PowerUpAndDownByWiring) {
             EXPECT_GE(msBetween(up[0], up[1]), 10.0);
         }
         f.port.events.clear();
-        programmerBoard.powerDown();
+        f.board.powerDown();
         const PortEvent end{true, 0, 0, platform::counterNow()};
         auto down = dataWrites(f.port);
         ASSERT_EQ(down.size(), 4u);
@@ -50,11 +50,11 @@ TEST(ProgrammerBoard, PowerUpAndDownByWiring) {
 
 TEST(ProgrammerBoard, PowerDownFromPinout1WritesTheDocumentedValues) {
     PortFixture f;
-    parallelPort.writeRegister(kDataRegister, 0x40);
-    programmerBoard.setPinout(1);
-    programmerBoard.powerUp();
+    f.parallel.writeRegister(kDataRegister, 0x40);
+    f.board.setPinout(1);
+    f.board.powerUp();
     f.port.events.clear();
-    programmerBoard.powerDown();
+    f.board.powerDown();
     EXPECT_EQ(f.port.writes(kDataRegister), (std::vector<int>{0x41, 0x41, 0x40, 0x40}));
     EXPECT_EQ(f.port.writes(kControlRegister), (std::vector<int>{0x02, 0x03}));
     ASSERT_EQ(f.port.events.size(), 6u);
@@ -91,7 +91,7 @@ TEST(ProgrammerBoard, VddFrameIsCommandThenLowByteMostSignificantFirst) {
         PortFixture f;
         std::vector<int> selects;
         const int64_t start = platform::counterNow();
-        programmerBoard.setVdd(c.value);
+        f.board.setVdd(c.value);
         const double took = msBetween({true, 0, 0, start}, {true, 0, 0, platform::counterNow()});
         EXPECT_EQ(potentiometerFrames(f.port, &selects), std::vector<int>{c.frame}) << std::hex << c.value;
         EXPECT_EQ(selects, (std::vector<int>{1, 0, 1}));
@@ -103,9 +103,9 @@ TEST(ProgrammerBoard, VddFrameIsCommandThenLowByteMostSignificantFirst) {
 
 TEST(ProgrammerBoard, VddChangesOnlyThePotentiometerLines) {
     PortFixture f;
-    parallelPort.writeRegister(kDataRegister, 0x05);
-    parallelPort.writeRegister(kControlRegister, 0x03);
-    programmerBoard.setVdd(0xFF);
+    f.parallel.writeRegister(kDataRegister, 0x05);
+    f.parallel.writeRegister(kControlRegister, 0x03);
+    f.board.setVdd(0xFF);
     for (int v : f.port.writes(kDataRegister)) EXPECT_EQ(v & 0x3F, 0x05);
     for (int v : f.port.writes(kControlRegister)) EXPECT_EQ(v & 0x03, 0x03);
 }
@@ -125,8 +125,8 @@ TEST(ProgrammerBoard, DetectNeedsTheInputToFollowBothStates) {
     for (const Case& c : cases) {
         PortFixture f;
         f.port.status = c.status;
-        EXPECT_EQ(programmerBoard.detect(), c.present) << c.input;
-        EXPECT_EQ((parallelPort.controlShadow >> 1) & 1, c.control1) << c.input;
+        EXPECT_EQ(f.board.detect(), c.present) << c.input;
+        EXPECT_EQ((f.parallel.controlShadow >> 1) & 1, c.control1) << c.input;
         EXPECT_EQ(f.port.writes(kControlRegister).size(), c.writes) << c.input;
         EXPECT_EQ(f.port.writes(kDataRegister).size(), 0u);
         ASSERT_FALSE(f.port.events.empty());
@@ -160,17 +160,16 @@ TEST(ProgrammerBoard, FindBoardSearchOrderAndItsSingleMessage) {
     };
     for (const SearchCase& c : cases) {
         PortFixture f;
-        settings.port = c.configured;
         // The loop-back answers only at the board's own address.
         f.port.status = [&](const RecordingPort& p) {
-            return uint8_t(settings.port == c.boardAt && (p.control & 2) ? 0x80 : 0);
+            return uint8_t(p.base() == c.boardAt && (p.control & 2) ? 0x80 : 0);
         };
         testing::internal::CaptureStdout();
-        EXPECT_EQ(programmerBoard.findBoard(), c.found);
+        EXPECT_EQ(f.board.findBoard(c.configured), c.found);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, c.found ? "" : "Error: programmer not found !\n");
         EXPECT_EQ(probedPorts(f.port), c.probed);
-        EXPECT_EQ(settings.port, c.portAfter);
+        EXPECT_EQ(f.parallel.base(), c.portAfter);
     }
 }
 

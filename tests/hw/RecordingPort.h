@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
 #include "hw/PortAccess.h"
+#include "hw/ProgrammerBoard.h"
 #include "platform/Platform.h"
 
 namespace testing_support {
@@ -30,12 +31,19 @@ public:
     uint8_t data = 0, control = 0;
     int opens = 0, closes = 0;
     bool openResult = true;
+    // The port whose base address the accesses are taken relative to (none: 0).
+    const ParallelPort* parallel = nullptr;
+    // Every base address announced through selectBase, in order.
+    std::vector<int> selectedBases;
+
+    int base() const { return parallel ? parallel->base() : 0; }
+    void selectBase(uint16_t address) override { selectedBases.push_back(address); }
 
     bool open() override { ++opens; return openResult; }
     void close() override { ++closes; }
     uint8_t readByte(uint16_t address) override {
         uint8_t value = 0xFF;
-        int reg = address - settings.port;
+        int reg = address - base();
         if (reg == 0) value = data;
         else if (reg == 1) value = status(*this);
         else if (reg == 2) value = control;
@@ -43,7 +51,7 @@ public:
         return value;
     }
     void writeByte(uint16_t address, uint8_t value) override {
-        int reg = address - settings.port;
+        int reg = address - base();
         if (reg == 0) data = value;
         else if (reg == 2) control = value;
         events.push_back({true, address, value, platform::counterNow()});
@@ -53,7 +61,7 @@ public:
     std::vector<int> writes(int reg) const {
         std::vector<int> out;
         for (const auto& e : events)
-            if (e.write && e.address == settings.port + reg) out.push_back(e.value);
+            if (e.write && e.address == base() + reg) out.push_back(e.value);
         return out;
     }
     int reads() const {
@@ -64,16 +72,23 @@ public:
     int writeCount() const { return static_cast<int>(events.size()) - reads(); }
 };
 
-// Attaches a fresh RecordingPort to the process's ParallelPort at 0x378, shadows cleared.
+// A port at 0x378 served by a fresh RecordingPort (shadows cleared), with the board's lines
+// and the board on it.
 struct PortFixture {
     RecordingPort port;
+    ParallelPort parallel;
+    BoardLines lines{parallel};
+    ProgrammerBoard board{lines};
     PortFixture() {
-        settings.port = 0x378;
-        parallelPort.controlShadow = 0;
-        parallelPort.dataShadow = 0;
-        parallelPort.attach(&port);
+        port.parallel = &parallel;
+        parallel.setBase(0x378);
+        parallel.controlShadow = 0;
+        parallel.dataShadow = 0;
+        parallel.attach(&port);
     }
-    ~PortFixture() { parallelPort.attach(nullptr); }
+    ~PortFixture() { parallel.attach(nullptr); }
+    PortFixture(const PortFixture&) = delete;
+    PortFixture& operator=(const PortFixture&) = delete;
 };
 
 // Milliseconds between two recorded events.

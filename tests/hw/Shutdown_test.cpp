@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
 #include "hw/ParallelPort.h"
 #include "hw/PortBackends.h"
 
@@ -33,36 +32,39 @@ private:
 };
 
 // A powered chip (pinout 1, potentiometer select high), clock and data lines high.
-void poweredBoard(Printing& port) {
-    settings.port = 0x378;
-    parallelPort.attach(&port);
-    ASSERT_TRUE(parallelPort.open());
-    parallelPort.dataShadow = 0x45;
-    parallelPort.controlShadow = 0x00;
-    installInterruptShutdown();
+void poweredBoard(Printing& port, ParallelPort& parallel) {
+    parallel.setBase(0x378);
+    parallel.attach(&port);
+    ASSERT_TRUE(parallel.open());
+    parallel.dataShadow = 0x45;
+    parallel.controlShadow = 0x00;
+    installInterruptShutdown(parallel);
 }
 
-const char kPowerDown[] = "W37a=02 W37a=03 W378=41 W378=41 W378=40 W378=40 close ";
+// The clock goes low before the data line.
+const char kPowerDown[] = "W37a=01 W37a=03 W378=41 W378=41 W378=40 W378=40 close ";
 
 TEST(InterruptShutdown, SignalDuringABackendCallWaitsForItsEnd) {
     EXPECT_EXIT(
         {
             Printing port;
+            ParallelPort parallel;
             port.raiseAt = 0;
-            poweredBoard(port);
-            parallelPort.setBit(kControlRegister, 0);
+            poweredBoard(port, parallel);
+            parallel.setBit(kControlRegister, 0);
             fprintf(stderr, "went on");
             _exit(0);
         },
         testing::ExitedWithCode(kExitInterrupted),
-        std::string("^W37a=01 returned W37a=03 W37a=03 W378=41 W378=41 W378=40 W378=40 close $"));
+        std::string("^W37a=01 returned W37a=01 W37a=03 W378=41 W378=41 W378=40 W378=40 close $"));
 }
 
 TEST(InterruptShutdown, SignalBetweenCallsActsAtOnce) {
     EXPECT_EXIT(
         {
             Printing port;
-            poweredBoard(port);
+            ParallelPort parallel;
+            poweredBoard(port, parallel);
             raise(SIGTERM);
             fprintf(stderr, "went on");
             _exit(0);
@@ -74,8 +76,9 @@ TEST(InterruptShutdown, AfterTheCloseNothingIsWritten) {
     EXPECT_EXIT(
         {
             Printing port;
-            poweredBoard(port);
-            parallelPort.close();
+            ParallelPort parallel;
+            poweredBoard(port, parallel);
+            parallel.close();
             raise(SIGHUP);
             _exit(0);
         },

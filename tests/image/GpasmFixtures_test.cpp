@@ -20,13 +20,14 @@ class GpasmFixture : public testing::TestWithParam<Fixture> {};
 
 TEST_P(GpasmFixture, LoadsWhatTheSourceDefines) {
     const Fixture& f = GetParam();
-    select(*f.chip);
+    Loader loader;
+    loader.select(*f.chip);
     const std::string file = testing_support::fixture(f.name).string();
-    const Load got = load(file);
+    const Load got = loader.load(file);
     EXPECT_EQ(got.output, "Loading file - OK\n");
     EXPECT_TRUE(got.result);
-    EXPECT_TRUE(dataLoaded);
-    EXPECT_EQ(imagesText(), f.images);
+    EXPECT_TRUE(loader.dataLoaded);
+    EXPECT_EQ(loader.imagesText(), f.images);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,12 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The 16F84A program on a chip with less memory is refused, not cut.
 TEST(GpasmFixtureLimits, ProgramTooBigForChipIsRefused) {
-    select({"small", 1, 0x1FF, 0x3F});
+    Loader loader;
+    loader.select({"small", 1, 0x1FF, 0x3F});
     const std::string file = testing_support::fixture("hex_f84a").string();
-    const Load got = load(file);
+    const Load got = loader.load(file);
     EXPECT_EQ(got.output, "Loading file -\n" + file + ":4: address 0x3FF beyond the last program address 0x1FF\n");
     EXPECT_FALSE(got.result);
-    EXPECT_EQ(imagesText(), "");
+    EXPECT_EQ(loader.imagesText(), "");
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::vector<Case> cases() {
     return {
         // As the files usually come.
         {"ConfigWordLowByteFirst", f84, ":02400E00F23F7F\n" + eof, OK, "config 2007=3FF2"},
-        {"OddByteCountDropsLastByte", f84, data(0, {0x01, 0x28, 0x55}) + eof, OK, "program 0=2801"},
+        {"OddByteCountIsHalfAWord", f84, data(0, {0x01, 0x28, 0x55}) + eof,
+         "Loading file -\nprog.hex:1: half a word at 0x0001\n", ""},
         {"UsualOrder14Bit", f84,
          linear(0) + data(0, {0x83, 0x16, 0x00, 0x30}) + data(0x4000, {1, 0, 2, 0}) +
              data(0x400E, {0xF1, 0x3F}) + data(0x4200, {0x11, 0, 0x22, 0}) + eof,
@@ -159,18 +160,19 @@ protected:
 
     TempDir dir;
     std::filesystem::path previous;
+    Loader loader;
 };
 
 TEST_P(HexLoaderTable, LoadsOrRefuses) {
     const Case& c = GetParam();
-    select(*c.chip);
+    loader.select(*c.chip);
     writeFile(dir / "prog.hex", c.file);
-    const Load got = load("prog.hex");
+    const Load got = loader.load("prog.hex");
     const bool ok = c.output == OK;
     EXPECT_EQ(got.output, c.output);
     EXPECT_EQ(got.result, ok);
-    EXPECT_EQ(dataLoaded, ok);
-    EXPECT_EQ(imagesText(), c.images);
+    EXPECT_EQ(loader.dataLoaded, ok);
+    EXPECT_EQ(loader.imagesText(), c.images);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HexLoaderTable, testing::ValuesIn(cases()),
@@ -179,33 +181,33 @@ INSTANTIATE_TEST_SUITE_P(Files, HexLoaderTable, testing::ValuesIn(cases()),
 class HexLoader : public HexLoaderTable {};
 
 TEST_F(HexLoader, MissingFileKeepsNothing) {
-    select(pic16f84a);
+    loader.select(pic16f84a);
     writeFile(dir / "prog.hex", data(0, {1, 0}));
-    ASSERT_TRUE(load("prog.hex").result);
-    const Load got = load("other.hex");
+    ASSERT_TRUE(loader.load("prog.hex").result);
+    const Load got = loader.load("other.hex");
     EXPECT_EQ(got.output, "File \"other.hex\" not found\n");
     EXPECT_FALSE(got.result);
-    EXPECT_FALSE(dataLoaded);
-    EXPECT_EQ(imagesText(), "");
+    EXPECT_FALSE(loader.dataLoaded);
+    EXPECT_EQ(loader.imagesText(), "");
 }
 
 TEST_F(HexLoader, EmptiesImagesFirst) {
-    select(pic18f452);
+    loader.select(pic18f452);
     writeFile(dir / "a.hex", data(0, {1, 2, 3}) + linear(0x30) + data(1, {5}));
-    ASSERT_TRUE(load("a.hex").result);
+    ASSERT_TRUE(loader.load("a.hex").result);
     writeFile(dir / "b.hex", data(1, {9}));
-    ASSERT_TRUE(load("b.hex").result);
-    EXPECT_EQ(imagesText(), "program 1=9");
+    ASSERT_TRUE(loader.load("b.hex").result);
+    EXPECT_EQ(loader.imagesText(), "program 1=9");
 }
 
 TEST_F(HexLoader, RefusalAfterGoodFileKeepsNothing) {
-    select(pic16f84a);
+    loader.select(pic16f84a);
     writeFile(dir / "good.hex", data(0, {1, 0}) + data(0x4200, {7, 0}));
-    ASSERT_TRUE(load("good.hex").result);
+    ASSERT_TRUE(loader.load("good.hex").result);
     writeFile(dir / "prog.hex", data(2, {3, 0}) + ":00000001FE\n");
-    EXPECT_EQ(load("prog.hex").output, refused(2, "bad checksum 0xFE, expected 0xFF"));
-    EXPECT_FALSE(dataLoaded);
-    EXPECT_EQ(imagesText(), "");
+    EXPECT_EQ(loader.load("prog.hex").output, refused(2, "bad checksum 0xFE, expected 0xFF"));
+    EXPECT_FALSE(loader.dataLoaded);
+    EXPECT_EQ(loader.imagesText(), "");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
-#include "app/Startup.h"
-#include "image/MemoryImage.h"
+#include "image/HexLoader.h"
+#include "model/ChipDefinition.h"
+#include "model/Family.h"
+#include "model/MemoryImage.h"
 
 namespace loadcheck {
 
@@ -25,32 +27,10 @@ inline const Chip pic16f877{"16f877", 1, 0x1FFF, 0xFF};
 inline const Chip pic16f73{"16f73", 2, 0xFFF, 0};
 inline const Chip pic18f452{"18f452", 3, 0x7FFF, 0xFF};
 
-// Puts the chip into slot 1 and selects it.
-inline void select(const Chip& c) {
-    ChipTable[1] = {};
-    std::snprintf(ChipTable[1].name, sizeof ChipTable[1].name, "%s", c.name);
-    ChipTable[1].family = c.family;
-    ChipTable[1].program = c.program;
-    ChipTable[1].eeprom = c.eeprom;
-    chipCount = 1;
-    selectedChip = 1;
-    programLastAddress = c.program;
-    eepromLastAddress = c.eeprom;
-}
-
 struct Load {
     bool result;
     std::string output;
 };
-
-// Loads the named file and returns the result and what was printed.
-inline Load load(const std::string& name) {
-    std::snprintf(hexFileName, sizeof hexFileName, "%s", name.c_str());
-    testing::internal::CaptureStdout();
-    const bool result = loadHexFile();
-    std::fflush(stdout);
-    return {result, testing::internal::GetCapturedStdout()};
-}
 
 // One image as "name a=v a=v"; empty text for an empty image. Fails the test on a cell
 // that is neither filled nor truly empty, on a gap in a compacted image, and on a PIC18
@@ -75,17 +55,46 @@ inline std::string imageText(const char* name, const MemoryCell* cells, int coun
     return text.empty() ? text : name + text;
 }
 
-// All four images, the non-empty ones joined by " | ".
-inline std::string imagesText() {
-    const bool pic18 = chip().family == 3;
-    std::string parts[] = {imageText("program", programImage, kProgramCells, pic18),
-                           imageText("id", idImage, kIdCells, false),
-                           imageText("config", configImage, kConfigCells, false),
-                           imageText("eeprom", eepromImage, kEepromCells, false)};
-    std::string text;
-    for (const std::string& p : parts)
-        if (!p.empty()) text += (text.empty() ? "" : " | ") + p;
-    return text;
-}
+// A chip type to load for, the memory images a load fills, and whether the last load
+// left data to work with (what the program keeps from loadHexFile's result).
+class Loader {
+public:
+    Loader() : images(std::make_unique<MemoryImages>()) { images->clear(); }
+
+    // Makes c the chip type the loads check addresses against.
+    void select(const Chip& c) {
+        chip = {};
+        std::snprintf(chip.name, sizeof chip.name, "%s", c.name);
+        chip.family = familyFromCode(c.family);
+        chip.program = c.program;
+        chip.eeprom = c.eeprom;
+    }
+
+    // Loads the named file and returns the result and what was printed.
+    Load load(const std::string& name) {
+        testing::internal::CaptureStdout();
+        const bool result = loadHexFile(name.c_str(), chip, *images);
+        std::fflush(stdout);
+        dataLoaded = result;
+        return {result, testing::internal::GetCapturedStdout()};
+    }
+
+    // All four images, the non-empty ones joined by " | ".
+    std::string imagesText() const {
+        const bool pic18 = chip.family == Family::pic18;
+        std::string parts[] = {imageText("program", images->program, kProgramCells, pic18),
+                               imageText("id", images->id, kIdCells, false),
+                               imageText("config", images->config, kConfigCells, false),
+                               imageText("eeprom", images->eeprom, kEepromCells, false)};
+        std::string text;
+        for (const std::string& p : parts)
+            if (!p.empty()) text += (text.empty() ? "" : " | ") + p;
+        return text;
+    }
+
+    ChipDefinition chip{};
+    std::unique_ptr<MemoryImages> images;  // too large for the stack
+    bool dataLoaded = false;
+};
 
 }  // namespace loadcheck

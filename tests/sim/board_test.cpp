@@ -123,7 +123,7 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
 }
 
 TEST(SimBoardConfig, RefusesWhatItCannotUse) {
-    for (const char* text : {"wiring=3", "vdd=1,2,3", "stuck=zz:1", "colour=red", "chip"}) {
+    for (const char* text : {"wiring=3", "vdd=1,2,3", "stuck=zz:1", "colour=red", "chip", "devid=10000", "devid=x"}) {
         SimConfig config;
         std::string error;
         EXPECT_FALSE(SimConfig::parse(text, {}, config, error)) << text;

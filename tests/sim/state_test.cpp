@@ -92,6 +92,23 @@ TEST(SimState, StateOfAnotherChipTypeGivesANewChip) {
     EXPECT_EQ(other.chip()->cell(0x2006), 0x07C0);
 }
 
+// devid: another revision of the part; the state file keeps its memories but not its ID.
+TEST(SimState, DevidSettingGivesTheIdAStateFileCannotChange) {
+    TempDir dir;
+    writeFile(dir / "chip.hex", ":02400C0060054D\n:020000000000FE\n:00000001FF\n");  // 16F84A ID, word 0 = 0
+    SimBoard revision(withState(dir, "chip=16f84a\ndevid=0563"));
+    EXPECT_EQ(revision.chip()->cell(0x2006), 0x0563);
+    EXPECT_EQ(revision.chip()->cell(0), 0);
+    EXPECT_FALSE(revision.chip()->setCell(0x2006, 0x09A0));
+    SimBoard otherPart(withState(dir, "chip=16f84a\ndevid=09a0"));
+    EXPECT_EQ(otherPart.chip()->cell(0), 0x3FFF);
+    SimBoard pic18(configFrom("chip=18f452\ndevid=0423"));
+    EXPECT_EQ(pic18.chip()->cell(0x3FFFFE), 0x23);
+    EXPECT_EQ(pic18.chip()->cell(0x3FFFFF), 0x04);
+    SimBoard tooWide(configFrom("chip=16f84a\ndevid=4000"));
+    EXPECT_FALSE(tooWide.open());
+}
+
 TEST(SimFaults, StuckWeakAndUnprogrammableCells) {
     Bench bench("chip=16f84a\nstuck=1:0000\nweak=2:4.8\nnoprogram=0", 146);
     SimChip& chip = *bench.board.chip();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -87,6 +88,9 @@ RunResult runProcess(const fs::path& program, const std::vector<std::string>& ar
         dup2(fromChild[1], 2);
         close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+        // The configuration comes from the test's own directory, never the user's.
+        unsetenv("TOLBRUN_CONFIG_DIR");
+        setenv("XDG_CONFIG_HOME", (workDir.empty() ? fs::path("/nonexistent") : workDir / ".no-config").c_str(), 1);
         for (const auto& e : extraEnv) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         std::string prog = program.string();
@@ -121,6 +125,32 @@ Installation::Installation(bool withConfig) {
 RunResult Installation::run(const std::vector<std::string>& args, const std::string& input,
                             const std::vector<std::string>& extraEnv) const {
     return runProcess(binary(), args, input, dir(), extraEnv);
+}
+
+int chipStateWord(const fs::path& stateFile, int address) {
+    std::map<long, int> bytes;
+    std::istringstream in(readFile(stateFile));
+    long base = 0;
+    for (std::string rec; std::getline(in, rec);) {
+        if (rec.size() < 11 || rec[0] != ':') continue;
+        auto byteAt = [&](size_t i) { return static_cast<int>(strtol(rec.substr(1 + 2 * i, 2).c_str(), nullptr, 16)); };
+        int count = byteAt(0), type = byteAt(3);
+        long offset = byteAt(1) * 256 + byteAt(2);
+        if (type == 4) base = static_cast<long>(byteAt(4) * 256 + byteAt(5)) << 16;
+        if (type == 0)
+            for (int i = 0; i < count; ++i) bytes[base + offset + i] = byteAt(4 + static_cast<size_t>(i));
+    }
+    long at = 2L * address;
+    if (!bytes.count(at) || !bytes.count(at + 1)) return -1;
+    return bytes[at] | bytes[at + 1] << 8;
+}
+
+long boardLogTotal(const fs::path& logFile, const std::string& name) {
+    std::string log = readFile(logFile);
+    size_t totals = log.rfind("totals:");
+    if (totals == std::string::npos) return -1;
+    size_t at = log.find(name + " ", totals);
+    return at == std::string::npos ? -1 : atol(log.c_str() + at + name.size() + 1);
 }
 
 fs::path fixture(const std::string& name) { return fs::path(TOLBRUN_FIXTURE_DIR) / (name + ".hex"); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/ConfigDirs.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -87,6 +88,22 @@ void checkKeyTest() {
           "redirected input still holds its line");
 }
 
+// The executable's directory, then %APPDATA%\tolbrun\; TOLBRUN_CONFIG_DIR alone when set.
+void checkConfigDirs() {
+    _putenv_s("TOLBRUN_CONFIG_DIR", "");
+    _putenv_s("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
+    check(!platform::configDirRestricted(), "no TOLBRUN_CONFIG_DIR: not restricted");
+    platform::ConfigDirs dirs = platform::configDirs("C:\\prog");
+    check(dirs.count == 2 && strcmp(dirs.dir[0], "C:\\prog\\") == 0 &&
+              strcmp(dirs.dir[1], "C:\\Users\\me\\AppData\\Roaming\\tolbrun\\") == 0,
+          "executable's directory, then APPDATA\\tolbrun\\");
+    _putenv_s("TOLBRUN_CONFIG_DIR", "D:/cfg/");
+    check(platform::configDirRestricted(), "TOLBRUN_CONFIG_DIR restricts");
+    dirs = platform::configDirs("C:\\prog\\");
+    check(dirs.count == 1 && strcmp(dirs.dir[0], "D:/cfg/") == 0, "TOLBRUN_CONFIG_DIR alone, as given");
+    _putenv_s("TOLBRUN_CONFIG_DIR", "");
+}
+
 }  // namespace
 
 int main() {
@@ -95,6 +112,7 @@ int main() {
     checkCounterAndSleep();
     checkCalendar();
     checkKeyTest();
+    checkConfigDirs();
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

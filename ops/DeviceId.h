@@ -1,0 +1,13 @@
+// The device-ID check before an operation programs or erases: the chip in the socket must
+// be the part the chip type names.
+#pragma once
+#include "ops/Session.h"
+
+// The chip's device ID, read in a power cycle of its own at the voltage the board has
+// (14-bit: the word at 0x2006; PIC18: DEVID2 in the high byte, DEVID1 in the low).
+int readDeviceId(Session& s);
+
+// True when the chip type has no devid, or the chip's ID agrees with it under the mask.
+// Otherwise prints why (no chip answers, or a wrong chip), counts a failure for the batch
+// status and returns false: the operation then leaves the chip alone.
+bool checkDeviceId(Session& s);
