@@ -264,12 +264,16 @@ void printSearchedDirs(const platform::ConfigDirs& dirs) {
 
 }  // namespace
 
-bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
-                       ConfigSources& sources) {
+bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, char* foundDir) {
     auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
         handleSettingsLine(settings, line, raw, file);
     };
-    if (!readFromFirst(dirs, "fenwax.cfg", settingsLine, sources.fenwaxDir)) {
+    return readFromFirst(dirs, "fenwax.cfg", settingsLine, foundDir);
+}
+
+bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
+                       ConfigSources& sources) {
+    if (!loadSettings(dirs, settings, sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
         printSearchedDirs(dirs);

@@ -18,5 +18,10 @@ bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& set
 // The same from one directory (its path ends with the separator).
 bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table);
 
+// Reads fenwax.cfg alone, from the first of dirs that holds it (noted in foundDir, of
+// platform::kConfigDirLength characters), without the missing-file messages. False when
+// it is found nowhere.
+bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, char* foundDir);
+
 // Removes every blank and lower-cases A..Z in place.
 void normalizeLine(char* line);

@@ -14,6 +14,8 @@ public:
     // The base address of the registers from now on.
     void setBase(int address);
     int base() const { return baseAddress; }
+    // The backend's addresses beyond the standard ones, for the board search.
+    ExtraBases extraBases() const { return access ? access->extraBases() : ExtraBases{}; }
     bool open();
     bool close();
     // Between a successful open and the close.

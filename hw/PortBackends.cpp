@@ -53,6 +53,18 @@ PortAccess* PortBackends::libraryAt(const char* path) {
     return &library;
 }
 
+// The file beside the executable (or the absolute path), then the name on the system's
+// search path.
+PortAccess* PortBackends::inpoutAt(const char* path) {
+    char file[kPathLength * 2];
+    const char* fallback = isAbsolute(path) ? "" : path;
+    if (!besideExecutable(path, file, sizeof file) || !inpout.setFiles(path, file, fallback)) {
+        printf("Port library path too long: %s\n", path);
+        return nullptr;
+    }
+    return &inpout;
+}
+
 PortAccess* PortBackends::platformDefault(bool runningOnNT) {
 #ifdef _WIN32
     if (runningOnNT) return libraryAt("WINIO.dll");
@@ -76,9 +88,12 @@ PortAccess* PortBackends::chosenAccess(const PortChoice& choice) {
         ppdev.setDevice(device);
         return &ppdev;
     }
+    if (const char* path = argumentOf(value, "inpout"); path && (path[-1] != ':' || *path))
+        return inpoutAt(*path ? path : kInpOutLibrary);
     const char* path = argumentOf(value, "library");
     if (path && *path) return libraryAt(path);
-    printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct or library:PATH)\n",
+    printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct, library:PATH, "
+           "inpout or inpout:PATH)\n",
            value);
     return nullptr;
 }

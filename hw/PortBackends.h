@@ -1,6 +1,7 @@
 // Choosing the port access method named in fenwax.cfg.
 #pragma once
 #include "hw/DirectAccess.h"
+#include "hw/InpOutAccess.h"
 #include "hw/LibraryAccess.h"
 #include "hw/PortAccess.h"
 #include "hw/PpdevAccess.h"
@@ -29,9 +30,11 @@ private:
     PortAccess* chosenAccess(const PortChoice& choice);
     PortAccess* platformDefault(bool runningOnNT);
     PortAccess* libraryAt(const char* path);
+    PortAccess* inpoutAt(const char* path);
 
     PpdevAccess ppdev;
     DirectAccess direct;
     LibraryAccess library;
+    InpOutAccess inpout;
     TraceAccess trace;
 };

@@ -22,6 +22,7 @@ public:
         if (inner) inner->clearAccessFailure();
     }
     void selectBase(uint16_t base) override;
+    ExtraBases extraBases() const override { return inner->extraBases(); }
 
     static constexpr int kLines = 10;
 

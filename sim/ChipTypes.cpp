@@ -1,23 +1,57 @@
 #include "sim/ChipTypes.h"
 
-#include <iterator>
-
-const uint8_t kPic18ConfigImplemented[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
-                                                            0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-
 namespace {
 
+// Implemented bits of the PIC18 configuration bytes 0x300000..0x30000D. The 16 KB parts have
+// two code panels, so their protection bytes 0x300008/0A/0C hold two bits; the CAN parts
+// (xx8) have no CCP2MX bit at 0x300005.
+constexpr uint8_t k32KbConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
+                                                     0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k16KbConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
+                                                     0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+constexpr uint8_t k32KbCanConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
+                                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k16KbCanConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
+                                                        0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+
+constexpr int kNone = kNoDeviceId;
+
 // name family program eeprom implemented fixed-ones device-id program eeprom erase minimum
-const ChipType kTypes[] = {
-    {"16f84a", 1, 0x400, 0x40, 0x3FFF, 0x0000, 0x0560, 8, 8, 10, 4.0, true, false},
-    {"16f628", 1, 0x800, 0x80, 0x3DFF, 0x0200, 0x07C0, 13, 13, 13, 3.0, false, false},
-    {"16f877", 1, 0x2000, 0x100, 0x3BFF, 0x0400, 0x09A0, 8, 8, 8, 4.0, true, false},
-    {"16f73", 2, 0x1000, 0, 0x005F, 0x3FA0, 0x0600, 1, 0, 30, 4.0, false, false},
-    {"16f77", 2, 0x2000, 0, 0x005F, 0x3FA0, 0x0660, 1, 0, 30, 4.0, false, false},
-    {"12f629", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x0F80, 3, 6, 10, 2.0, false, true},
-    {"12f675", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x0FC0, 3, 6, 10, 2.0, false, true},
-    {"18f252", 3, 0x8000, 0x100, 0, 0, 0x0400, 1, 4, 10, 4.0, false, false},
-    {"18f452", 3, 0x8000, 0x100, 0, 0, 0x0420, 1, 4, 10, 4.0, false, false},
+// wipes-data calibrated configuration-bytes
+constexpr ChipType kTypes[] = {
+    // Family 1: erase and program in one cycle, internally timed.
+    {"16f83", 1, 0x200, 0x40, 0x3FFF, 0x0000, kNone, 10, 20, 10, 4.0, true, false, nullptr},
+    {"16f84", 1, 0x400, 0x40, 0x3FFF, 0x0000, kNone, 10, 20, 10, 4.0, true, false, nullptr},
+    {"16f84a", 1, 0x400, 0x40, 0x3FFF, 0x0000, 0x0560, 8, 8, 10, 4.0, true, false, nullptr},
+    {"16f627", 1, 0x400, 0x80, 0x3DFF, 0x0200, 0x07A0, 13, 13, 13, 3.0, false, false, nullptr},
+    {"16f628", 1, 0x800, 0x80, 0x3DFF, 0x0200, 0x07C0, 13, 13, 13, 3.0, false, false, nullptr},
+    {"16f870", 1, 0x800, 0x40, 0x3BFF, 0x0400, 0x0D00, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f871", 1, 0x800, 0x40, 0x3BFF, 0x0400, 0x0D20, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f872", 1, 0x800, 0x40, 0x3BFF, 0x0400, 0x08E0, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f873", 1, 0x1000, 0x80, 0x3BFF, 0x0400, 0x0960, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f874", 1, 0x1000, 0x80, 0x3BFF, 0x0400, 0x0920, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f876", 1, 0x2000, 0x100, 0x3BFF, 0x0400, 0x09E0, 8, 8, 8, 4.0, true, false, nullptr},
+    {"16f877", 1, 0x2000, 0x100, 0x3BFF, 0x0400, 0x09A0, 8, 8, 8, 4.0, true, false, nullptr},
+    // Family 2: program only, externally timed; no data memory.
+    {"16f72", 2, 0x800, 0, 0x005F, 0x3FA0, 0x00A0, 3, 0, 30, 4.0, false, false, nullptr},
+    {"16f73", 2, 0x1000, 0, 0x005F, 0x3FA0, 0x0600, 1, 0, 30, 4.0, false, false, nullptr},
+    {"16f74", 2, 0x1000, 0, 0x005F, 0x3FA0, 0x0620, 1, 0, 30, 4.0, false, false, nullptr},
+    {"16f76", 2, 0x2000, 0, 0x005F, 0x3FA0, 0x0640, 1, 0, 30, 4.0, false, false, nullptr},
+    {"16f77", 2, 0x2000, 0, 0x005F, 0x3FA0, 0x0660, 1, 0, 30, 4.0, false, false, nullptr},
+    // Family 4: factory calibration word and bandgap bits.
+    {"12f629", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x0F80, 3, 6, 10, 2.0, false, true, nullptr},
+    {"12f675", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x0FC0, 3, 6, 10, 2.0, false, true, nullptr},
+    {"16f630", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x10C0, 3, 6, 10, 2.0, false, true, nullptr},
+    {"16f676", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x10E0, 3, 6, 10, 2.0, false, true, nullptr},
+    // PIC18 (family 3).
+    {"18f242", 3, 0x4000, 0x100, 0, 0, 0x0480, 1, 4, 10, 4.0, false, false, k16KbConfig},
+    {"18f248", 3, 0x4000, 0x100, 0, 0, 0x0800, 1, 4, 10, 4.0, false, false, k16KbCanConfig},
+    {"18f252", 3, 0x8000, 0x100, 0, 0, 0x0400, 1, 4, 10, 4.0, false, false, k32KbConfig},
+    {"18f258", 3, 0x8000, 0x100, 0, 0, 0x0840, 1, 4, 10, 4.0, false, false, k32KbCanConfig},
+    {"18f442", 3, 0x4000, 0x100, 0, 0, 0x04A0, 1, 4, 10, 4.0, false, false, k16KbConfig},
+    {"18f448", 3, 0x4000, 0x100, 0, 0, 0x0820, 1, 4, 10, 4.0, false, false, k16KbCanConfig},
+    {"18f452", 3, 0x8000, 0x100, 0, 0, 0x0420, 1, 4, 10, 4.0, false, false, k32KbConfig},
+    {"18f458", 3, 0x8000, 0x100, 0, 0, 0x0860, 1, 4, 10, 4.0, false, false, k32KbCanConfig},
 };
 
 }  // namespace
@@ -27,3 +61,5 @@ const ChipType* findChipType(const std::string& name) {
         if (name == type.name) return &type;
     return nullptr;
 }
+
+std::span<const ChipType> chipTypes() { return kTypes; }

@@ -1,28 +1,35 @@
 // The chip types the simulated board can hold, with their memories, times and limits.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 constexpr int kPic18ConfigBytes = 14;
+constexpr int kNoDeviceId = -1;
 
 struct ChipType {
     const char* name;
     int family;               // 1, 2, 4: 14-bit core; 3: PIC18
-    uint32_t programSize;     // words (14-bit) or bytes (PIC18)
-    uint32_t eepromSize;      // bytes, 0 = none
+    uint32_t programSize;     // words (14-bit) or bytes (PIC18), a power of two
+    uint32_t eepromSize;      // bytes, 0 = none, else a power of two
     int configImplemented;    // 14-bit configuration word: bits that hold a value
     int configFixedOnes;      // 14-bit: bits that always read 1
-    int deviceId;             // 14-bit word at 0x2006, or PIC18 DEVID2:DEVID1
-    double programMs;         // program word (PIC18: P9, the hold of a block or byte)
+    int deviceId;             // 14-bit word at 0x2006, or PIC18 DEVID2:DEVID1; kNoDeviceId
+    double programMs;         // program word (family 2: least time to End Programming;
+                              // PIC18: P9, the hold of a block or byte)
     double eepromMs;          // data EEPROM byte
     double eraseMs;           // bulk erase (PIC18: P11)
     double minVerifyVolts;    // reads below this supply are corrupted
     bool fullEraseWipesData;  // family 1: the erase at 0x2007 also clears the data memory
     bool calibrated;          // OSCCAL word at the last program address and bandgap bits
+    // PIC18: implemented bits of the configuration bytes 0x300000..0x30000D; else nullptr.
+    const uint8_t* configBytes;
 };
 
-// Implemented bits of the PIC18 configuration bytes 0x300000..0x30000D.
-extern const uint8_t kPic18ConfigImplemented[kPic18ConfigBytes];
+// What the device-ID address reads on a chip without one, unless the board says otherwise.
+constexpr int kNoDeviceIdReads = 0x3FFF;
 
 // The type of that name (lower case, e.g. "16f84a"), nullptr when unknown.
 const ChipType* findChipType(const std::string& name);
+// Every type, by family.
+std::span<const ChipType> chipTypes();

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int kWordMask = 0x3FFF;
-constexpr double kEndProgrammingMs = 1.0;  // family 2: End Programming at least this long after Begin
 
 enum Code {
     LoadConfiguration = 0,
@@ -95,7 +94,8 @@ void Pic14Protocol::resolveByTime(SimClock::time_point now, const char* code, co
 
 void Pic14Protocol::clockRise(SimClock::time_point now) {
     if (cycle.active && cycle.externallyTimed) {
-        if (elapsedMs(cycle.start, now) < kEndProgrammingMs * socket.config.timescale) cycle.edgeTooEarly = true;
+        // Family 2: End Programming must wait the chip's programming time after Begin.
+        if (elapsedMs(cycle.start, now) < cycle.needMs) cycle.edgeTooEarly = true;
     } else if (cycle.active) {
         resolveByTime(now, cycle.erase ? "clock-during-erase" : "clock-during-program", "clock edge");
     }

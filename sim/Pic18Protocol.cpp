@@ -369,6 +369,11 @@ void Pic18Protocol::runErase() {
         socket.erased("boot block 0x0000-0x01FF");
     } else if (eraseCode >= 0x88 && eraseCode <= 0x8F) {
         uint32_t first = static_cast<uint32_t>(eraseCode - 0x88) * 0x2000;
+        if (first >= size) {
+            socket.log.violation("erase-outside-memory", "erase code 0x%02X: panel %d beyond the chip's 0x%04X bytes; nothing erased",
+                                 eraseCode, eraseCode - 0x88, size);
+            return;
+        }
         chip.eraseRange18(first, first + 0x1FFF);
         snprintf(what, sizeof what, "panel %d 0x%04X-0x%04X", eraseCode - 0x88, first, first + 0x1FFF);
         socket.erased(what);

@@ -99,6 +99,11 @@ bool fromHex(std::istream& in, std::map<uint32_t, uint8_t>& bytes, std::string& 
     return true;
 }
 
+int readDeviceId(const ChipType& type, const FactoryValues& factory) {
+    if (factory.deviceId >= 0) return factory.deviceId;
+    return type.deviceId == kNoDeviceId ? kNoDeviceIdReads : type.deviceId;
+}
+
 // Same part: the device IDs agree but for the revision bits.
 bool samePart(int id, int other, bool pic18) {
     const int part = pic18 ? 0xFFE0 : 0x3FE0;
@@ -107,8 +112,8 @@ bool samePart(int id, int other, bool pic18) {
 
 }  // namespace
 
-SimChip::SimChip(const ChipType& type, int osccal, int bandgap, int deviceId)
-    : kind(&type), osccal(osccal), bandgap(bandgap), id(deviceId >= 0 ? deviceId : type.deviceId) {
+SimChip::SimChip(const ChipType& type, const FactoryValues& factory)
+    : kind(&type), factory(factory), id(readDeviceId(type, factory)) {
     factoryReset();
 }
 
@@ -117,14 +122,14 @@ void SimChip::factoryReset() {
     if (pic18()) {
         program.assign(kind->programSize, 0xFF);
         id18.assign(8, 0xFF);
-        config.assign(kPic18ConfigImplemented, kPic18ConfigImplemented + kPic18ConfigBytes);
+        eraseConfig18();
         return;
     }
     program.assign(kind->programSize, kWord);
     config.assign(8, kWord);
     if (kind->calibrated) {
-        program.back() = static_cast<uint16_t>(osccal & kWord);
-        config[7] = static_cast<uint16_t>((kWord & ~0x3000) | (bandgap & 0x3000));
+        program.back() = static_cast<uint16_t>(factory.osccal & kWord);
+        config[7] = static_cast<uint16_t>((kWord & ~0x3000) | (factory.bandgap & 0x3000));
     }
 }
 
@@ -141,7 +146,7 @@ int SimChip::cell(uint32_t address) const {
         if (address < program.size()) return program[address];
         if (address >= kIdBase18 && address < kIdBase18 + 8) return id18[address - kIdBase18];
         if (address >= kConfigBase18 && address < kConfigBase18 + kPic18ConfigBytes)
-            return config[address - kConfigBase18] & kPic18ConfigImplemented[address - kConfigBase18];
+            return config[address - kConfigBase18] & configImplemented18(address - kConfigBase18);
         if (address == kDeviceId18) return id & 0xFF;
         if (address == kDeviceId18 + 1) return (id >> 8) & 0xFF;
         if (address >= kEepromBase18 && address < kEepromBase18 + eeprom.size()) return eeprom[address - kEepromBase18];
@@ -194,9 +199,11 @@ void SimChip::eraseRange18(uint32_t first, uint32_t last) {
     for (uint32_t a = first; a <= last && a < program.size(); ++a) program[a] = 0xFF;
 }
 
+void SimChip::eraseConfig18() { config.assign(kind->configBytes, kind->configBytes + kPic18ConfigBytes); }
+
 void SimChip::eraseIdAndConfig18() {
     id18.assign(8, 0xFF);
-    config.assign(kPic18ConfigImplemented, kPic18ConfigImplemented + kPic18ConfigBytes);
+    eraseConfig18();
 }
 
 bool SimChip::saveState(const std::filesystem::path& file) const {

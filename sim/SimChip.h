@@ -19,13 +19,21 @@ constexpr uint32_t kConfigBase18 = 0x300000;
 constexpr uint32_t kDeviceId18 = 0x3FFFFE;
 constexpr uint32_t kEepromBase18 = 0xF00000;
 
+// What a new chip of the board holds besides its type's values.
+struct FactoryValues {
+    int osccal = 0x3430;   // 12F629/675, 16F630/676: calibration word
+    int bandgap = 0x2000;  // and bandgap bits
+    int deviceId = -1;     // what the device-ID address reads; -1: the type's own ID
+};
+
 class SimChip {
 public:
-    // deviceId: what the device-ID address reads; -1 for the type's own ID.
-    SimChip(const ChipType& type, int osccal, int bandgap, int deviceId = -1);
+    SimChip(const ChipType& type, const FactoryValues& factory);
 
     const ChipType& type() const { return *kind; }
     bool pic18() const { return kind->family == 3; }
+    // What the device-ID address reads (revision bits included).
+    int deviceId() const { return id; }
     // Erased, with the factory values (calibration word, bandgap bits).
     void factoryReset();
 
@@ -49,9 +57,11 @@ public:
     bool saveState(const std::filesystem::path& file) const;
 
 private:
+    uint8_t configImplemented18(uint32_t offset) const { return kind->configBytes[offset]; }
+    void eraseConfig18();
+
     const ChipType* kind;
-    int osccal;
-    int bandgap;
+    FactoryValues factory;
     int id;
     std::vector<uint16_t> program;  // words, or PIC18 bytes
     std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2007; PIC18: 14 bytes

@@ -102,7 +102,7 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
     SimConfig config;
     std::string error;
     ASSERT_TRUE(SimConfig::parse("  CHIP = 12F675 ; the part\n# comment\n\nWiring=2\nport=278\n"
-                                 "vdd=1,2,3,4,5,6,7,8\nosccal=3480\nbandgap=1000\nstuck=10:3fff\n"
+                                 "vdd=1,2,3,4,5,6,7,8\nosccal=3480\nbandgap=1000\ndevid=0563\nstuck=10:3fff\n"
                                  "weak=2101:4.5\nnoprogram=2007\npullafter=3\nstate=chip.hex\n",
                                  "/tmp/base", config, error))
         << error;
@@ -112,6 +112,7 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
     EXPECT_EQ(config.vdd[7], 8);
     EXPECT_EQ(config.osccal, 0x3480);
     EXPECT_EQ(config.bandgap, 0x1000);
+    EXPECT_EQ(config.devid, 0x0563);
     EXPECT_EQ(config.pullafter, 3);
     EXPECT_EQ(config.state, std::filesystem::path("/tmp/base/chip.hex"));
     ASSERT_EQ(config.faults.size(), 3u);
@@ -132,6 +133,11 @@ TEST(SimBoardConfig, RefusesWhatItCannotUse) {
     SimBoard unknown(configFrom("chip=16f999"));
     EXPECT_FALSE(unknown.open());
     EXPECT_STREQ(unknown.failureDetail(), "simulated board: unknown chip type '16f999'");
+    SimBoard wideId(configFrom("chip=16f84a\ndevid=4000"));
+    EXPECT_FALSE(wideId.open());
+    EXPECT_STREQ(wideId.failureDetail(), "simulated board: devid of a 14-bit chip holds 14 bits");
+    SimBoard pic18(configFrom("chip=18f452\ndevid=4000"));
+    EXPECT_TRUE(pic18.open()) << pic18.failureDetail();
 }
 
 }  // namespace

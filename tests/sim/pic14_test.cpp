@@ -71,6 +71,62 @@ TEST(SimPic14, ConfigurationSpaceAndFixedBits) {
     }
 }
 
+// The 16F83 and 16F84 have no device ID: 0x2006 reads what the board says (erased by default)
+// and cannot be programmed; the setting also gives a part another revision.
+TEST(SimPic14, DeviceIdWordReadsTheTypeOrTheBoardsSetting) {
+    struct Case {
+        const char* config;
+        int reads;
+    } cases[] = {{"chip=16f83", 0x3FFF}, {"chip=16f84", 0x3FFF}, {"chip=16f84\ndevid=0560", 0x0560},
+                 {"chip=16f84a\ndevid=0563", 0x0563}, {"chip=16f627", 0x07A0}, {"chip=16f676", 0x10E0}};
+    for (const Case& c : cases) {
+        Bench bench(c.config);
+        LineDriver& lines = bench.lines;
+        lines.powerOn();
+        lines.load14(LoadConfig, 0);
+        step(lines, 6);
+        EXPECT_EQ(lines.read14(ReadProgram), c.reads) << c.config;
+        lines.load14(LoadProgram, 0x0000);
+        lines.command14(Begin);
+        LineDriver::wait(21);
+        EXPECT_EQ(lines.read14(ReadProgram), c.reads) << c.config;
+        lines.powerOff();
+        EXPECT_EQ(bench.board.chip()->cell(0x2006), c.reads) << c.config;
+        EXPECT_TRUE(bench.board.violations().empty()) << c.config;
+    }
+}
+
+// Program and data memory are addressed by the low bits of the counter: one step past the
+// last word lands on word 0 and EEPROM byte 0.
+TEST(SimPic14, SmallMemoriesAliasTheAddressCounter) {
+    struct Case {
+        const char* chip;
+        int words;
+        uint32_t eepromBytes;
+    } cases[] = {{"16f83", 0x200, 0x40}, {"16f627", 0x400, 0x80}, {"16f870", 0x800, 0x40}, {"16f873", 0x1000, 0x80}};
+    for (const Case& c : cases) {
+        Bench bench(std::string("chip=") + c.chip);
+        SimChip& chip = *bench.board.chip();
+        EXPECT_EQ(chip.cell(c.words - 1), 0x3FFF) << c.chip;
+        EXPECT_EQ(chip.cell(c.words), -1) << c.chip;
+        EXPECT_EQ(chip.cell(0x2100 + c.eepromBytes - 1), 0xFF) << c.chip;
+        EXPECT_EQ(chip.cell(0x2100 + c.eepromBytes), -1) << c.chip;
+        LineDriver& lines = bench.lines;
+        lines.powerOn();
+        step(lines, c.words);
+        lines.load14(LoadProgram, 0x1234);
+        lines.command14(Begin);
+        LineDriver::wait(21);
+        lines.load14(LoadData, 0x5A);
+        lines.command14(Begin);
+        LineDriver::wait(21);
+        lines.powerOff();
+        EXPECT_EQ(chip.cell(0), 0x1234) << c.chip;
+        EXPECT_EQ(chip.cell(0x2100), 0x5A) << c.chip;
+        EXPECT_TRUE(bench.board.violations().empty()) << c.chip;
+    }
+}
+
 // The chip's time is stretched tenfold, so a busy machine cannot make the short wait long enough.
 TEST(SimPic14, ProgrammingWaitCutShortLeavesTheWord) {
     Bench bench("chip=16f84a\ntimescale=10");
@@ -249,6 +305,27 @@ TEST(SimPic14, Family2EndProgrammingRule) {
     EXPECT_EQ(bench.violations("end-programming-early"), 1);
     EXPECT_EQ(bench.violations("end-programming-missing"), 1);
     EXPECT_EQ(bench.board.violations().size(), 2u);
+}
+
+// The 16F72 needs 3 ms from Begin to End Programming, the 16F73 1 ms (both stretched fivefold).
+TEST(SimPic14, Family2ProgrammingTimeIsThePartsOwn) {
+    struct Case {
+        const char* chip;
+        double waitMs;
+        bool written;
+    } cases[] = {{"16f72", 8, false}, {"16f72", 17, true}, {"16f73", 8, true}, {"16f74", 8, true}};
+    for (const Case& c : cases) {
+        Bench bench(std::string("chip=") + c.chip + "\nwiring=2\ntimescale=5");
+        LineDriver& lines = bench.lines;
+        lines.powerOn(2);
+        lines.load14(LoadProgram, 0x1111);
+        lines.command14(Begin);
+        LineDriver::wait(c.waitMs);
+        lines.command14(EndProgramming);
+        lines.powerOff();
+        EXPECT_EQ(bench.board.chip()->cell(0), c.written ? 0x1111 : 0x3FFF) << c.chip << " " << c.waitMs;
+        EXPECT_EQ(bench.violations("end-programming-early"), c.written ? 0 : 1) << c.chip << " " << c.waitMs;
+    }
 }
 
 TEST(SimPic14, Family2BulkEraseAndConfigurationBits) {

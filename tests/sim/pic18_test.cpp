@@ -68,6 +68,54 @@ struct Pic18Bench : Bench {
     }
 };
 
+// Erased configuration reads the implemented bits of each part: two code panels on the 16 KB
+// parts, no CCP2MX bit on the CAN parts.
+TEST(SimPic18, ConfigurationBitsAndDeviceIdPerType) {
+    struct Case {
+        const char* chip;
+        std::vector<int> implemented;
+        int deviceId;
+    } cases[] = {
+        {"18f242", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}, 0x0480},
+        {"18f248", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}, 0x0800},
+        {"18f252", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, 0x0400},
+        {"18f258", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, 0x0840},
+        {"18f442", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}, 0x04A0},
+        {"18f458", {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, 0x0860},
+    };
+    for (const auto& c : cases) {
+        Pic18Bench bench(std::string("chip=") + c.chip);
+        EXPECT_EQ(bench.tableRead(0x300000, 14), c.implemented) << c.chip;
+        EXPECT_EQ(bench.tableRead(0x3FFFFE, 2), (std::vector<int>{c.deviceId & 0xFF, c.deviceId >> 8})) << c.chip;
+        SimChip& chip = *bench.board.chip();
+        chip.setCell(0x300005, 0xFF);
+        chip.setCell(0x30000C, 0xFF);
+        EXPECT_EQ(chip.cell(0x300005), c.implemented[5]) << c.chip;
+        EXPECT_EQ(chip.cell(0x30000C), c.implemented[12]) << c.chip;
+        EXPECT_TRUE(bench.board.violations().empty()) << c.chip;
+    }
+}
+
+// A 16 KB part has panels 0 and 1 only: erasing panel 2 or writing beyond 0x3FFF is logged.
+TEST(SimPic18, SixteenKilobytePartEndsAfterTwoPanels) {
+    Pic18Bench bench("chip=18f242");
+    SimChip& chip = *bench.board.chip();
+    chip.setCell(0x2000, 0x12);
+    chip.setCell(0x3FFF, 0x34);
+    EXPECT_EQ(chip.cell(0x4000), -1);
+    bench.bulkErase(0x8A, 11);
+    EXPECT_EQ(bench.violations("erase-outside-memory"), 1);
+    EXPECT_EQ(chip.cell(0x2000), 0x12);
+    bench.bulkErase(0x89, 11);
+    EXPECT_EQ(chip.cell(0x2000), 0xFF);
+    EXPECT_EQ(chip.cell(0x3FFF), 0xFF);
+    bench.selectFlash();
+    bench.writeBlock(0x4000, {0xFF11, 0xFFFF, 0xFFFF, 0xFFFF}, 1.5);
+    EXPECT_EQ(bench.violations("write-outside-memory"), 1);
+    EXPECT_EQ(bench.tableRead(0x4000, 1), std::vector<int>{0xFF});
+    EXPECT_EQ(bench.board.violations().size(), 2u);
+}
+
 TEST(SimPic18, BlockWrittenWithTheClockHeldHighAndReadBack) {
     Pic18Bench bench;
     bench.selectFlash();

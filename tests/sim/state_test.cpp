@@ -109,6 +109,37 @@ TEST(SimState, DevidSettingGivesTheIdAStateFileCannotChange) {
     EXPECT_FALSE(tooWide.open());
 }
 
+// A state file is taken when its device ID names the same part, whatever the revision; the
+// chip's device ID comes from its type or the board all the same.
+TEST(SimState, StateFileMustNameTheSamePart) {
+    struct Case {
+        const char* writer;
+        const char* reader;
+        bool taken;
+        int readerId;
+    } cases[] = {
+        {"chip=16f84a", "chip=16f84", false, 0x3FFF},          // no ID word: 0x2006 reads erased
+        {"chip=16f84", "chip=16f83", true, 0x3FFF},            // these two cannot be told apart
+        {"chip=16f84a", "chip=16f84a\ndevid=0563", true, 0x0563},
+        {"chip=16f84a\ndevid=0563", "chip=16f84a", true, 0x0560},
+        {"chip=16f628", "chip=16f627", false, 0x07A0},
+        {"chip=18f252", "chip=18f242", false, 0x0480},
+        {"chip=18f242", "chip=18f442", false, 0x04A0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writer) + " then " + c.reader);
+        TempDir dir;
+        {
+            SimBoard writer(withState(dir, c.writer));
+            writer.chip()->setCell(0, 0x12);
+            writer.saveState();
+        }
+        SimBoard reader(withState(dir, c.reader));
+        EXPECT_EQ(reader.chip()->cell(0), c.taken ? 0x12 : reader.chip()->pic18() ? 0xFF : 0x3FFF);
+        EXPECT_EQ(reader.chip()->deviceId(), c.readerId);
+    }
+}
+
 TEST(SimFaults, StuckWeakAndUnprogrammableCells) {
     Bench bench("chip=16f84a\nstuck=1:0000\nweak=2:4.8\nnoprogram=0", 146);
     SimChip& chip = *bench.board.chip();

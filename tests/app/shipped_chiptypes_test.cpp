@@ -1,0 +1,102 @@
+// The shipped pic.cfg as the program reads it: every section finds a slot, and the devid
+// lines change nothing in the table but the device IDs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ConfigFiles.h"
+#include "support/Harness.h"
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string kShipped = readFile(std::string(TOLBRUN_SOURCE_DIR) + "/examples/pic.cfg");
+
+// Loads the pic.cfg text from scratch; gives the table as it was left.
+ChipTable tableOf(const std::string& pic) {
+    TempDir dir;
+    writeFile(dir / "fenwax.cfg", "vddvar=1\r\n");
+    writeFile(dir / "pic.cfg", pic);
+    const std::string directory = dir.path().string() + "/";
+    ProgrammerSettings settings;
+    ChipTable table;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(loadConfiguration(directory.c_str(), settings, table));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    return table;
+}
+
+// The record without its device ID.
+ChipDefinition withoutDevid(ChipDefinition c) {
+    c.devid = c.devidMask = 0;
+    return c;
+}
+
+// The section names of a pic.cfg text, lower case, in file order.
+std::vector<std::string> sectionNames(const std::string& pic) {
+    std::vector<std::string> names;
+    std::istringstream in(pic);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != '[') continue;
+        std::string name = line.substr(1, line.find(']') - 1);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string withoutDevidLines(const std::string& pic) {
+    std::string out;
+    std::istringstream in(pic);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("devid=", 0) != 0) out += line + "\n";
+    return out;
+}
+
+TEST(ShippedChipTypes, EverySectionHasItsSlot) {
+    const auto names = sectionNames(kShipped);
+    ASSERT_EQ(names.size(), 29u);
+    const auto table = tableOf(kShipped);
+    EXPECT_EQ(table.count, 29);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_STREQ(table.slot[i + 1].name, names[i].c_str());
+    // The nine types shipped before keep their menu numbers.
+    const char* const first[] = {"16f84a", "16f628", "16f877", "16f73", "16f77", "12f629", "12f675", "18f252", "18f452"};
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_STREQ(table.slot[slot].name, first[slot - 1]);
+}
+
+TEST(ShippedChipTypes, DevidLinesChangeOnlyTheDeviceIds) {
+    const std::string stripped = withoutDevidLines(kShipped);
+    ASSERT_LT(stripped.size(), kShipped.size()) << "the shipped file has devid lines";
+    const auto with = tableOf(kShipped);
+    const auto without = tableOf(stripped);
+    for (int slot = 0; slot < kChipSlots; ++slot) {
+        const ChipDefinition a = withoutDevid(with.slot[slot]), b = without.slot[slot];
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(ChipDefinition)), 0) << with.slot[slot].name;
+        EXPECT_EQ(without.slot[slot].devid, 0);
+    }
+    EXPECT_EQ(with.slot[1].devid, 0x0560);  // 16F84A
+    EXPECT_EQ(with.slot[9].devid, 0x0420);  // 18F452
+}
+
+// Blanks and case do not matter to the program's keys; a devid line written so gives the
+// device ID and names no other key.
+TEST(ShippedChipTypes, DevidNamesNoOtherKey) {
+    const std::string base = "[A]\r\nfamily=1\r\nprogram=3ff\r\ncount=2003\r\nmask=3fff\r\ncheck=5\r\n";
+    const auto plain = tableOf(base);
+    for (const char* line : {"devid=0560\r\n", "DevID = 0 5 6 0\r\n"}) {
+        SCOPED_TRACE(line);
+        const auto read = tableOf(base + line);
+        EXPECT_EQ(read.slot[1].devid, 0x0560);
+        const ChipDefinition a = withoutDevid(read.slot[1]);
+        EXPECT_EQ(std::memcmp(&plain.slot[1], &a, sizeof(ChipDefinition)), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The simulated board's table of chip types, against itself and the shipped pic.cfg.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "sim/ChipTypes.h"
+#include "support/Harness.h"
+
+namespace {
+
+bool powerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// The memories are addressed by the low bits of the counter, so their sizes are powers of two.
+TEST(SimChipTypes, SizesAndFamilyValues) {
+    std::set<std::string> names;
+    for (const ChipType& type : chipTypes()) {
+        SCOPED_TRACE(type.name);
+        EXPECT_TRUE(names.insert(type.name).second);
+        EXPECT_EQ(findChipType(type.name), &type);
+        EXPECT_TRUE(powerOfTwo(type.programSize));
+        EXPECT_TRUE(type.eepromSize == 0 || powerOfTwo(type.eepromSize));
+        EXPECT_EQ(type.family == 3, type.configBytes != nullptr);
+        EXPECT_EQ(type.calibrated, type.family == 4);
+        EXPECT_EQ(type.family == 2, type.eepromSize == 0);
+        EXPECT_EQ(type.configImplemented & type.configFixedOnes, 0);
+    }
+    EXPECT_EQ(findChipType("16f628a"), nullptr);
+}
+
+// The board holds every chip type the program is shipped with.
+TEST(SimChipTypes, EveryShippedTypeCanSitInTheSocket) {
+    const std::string cfg = testing_support::readFile(std::string(TOLBRUN_SOURCE_DIR) + "/examples/pic.cfg");
+    std::set<std::string> shipped;
+    for (size_t at = cfg.find("\n["); at != std::string::npos; at = cfg.find("\n[", at + 1)) {
+        std::string name = cfg.substr(at + 2, cfg.find(']', at) - at - 2);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        shipped.insert(name);
+    }
+    std::set<std::string> simulated;
+    for (const ChipType& type : chipTypes()) simulated.insert(type.name);
+    EXPECT_EQ(shipped, simulated);
+    EXPECT_EQ(shipped.size(), 29u);
+}
+
+}  // namespace
