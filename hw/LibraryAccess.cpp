@@ -20,6 +20,7 @@ bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
 
 bool LibraryAccess::open() {
     detail[0] = '\0';
+    clearAccessFailure();
     handle = dynlib::load(file);
     if (!handle) return fail("Port library %s cannot be loaded.", file);
     initialize = dynlib::function<InitializeFn>(handle, "InitializeWinIo");
@@ -44,10 +45,10 @@ void LibraryAccess::close() {
 
 uint8_t LibraryAccess::readByte(uint16_t address) {
     uint32_t value = 0xFF;
-    if (handle) getPortVal(address, &value, 1);
+    if (handle && !getPortVal(address, &value, 1)) noteAccessFailure("GetPortVal(0x%03X) of %s failed", address, file);
     return static_cast<uint8_t>(value);
 }
 
 void LibraryAccess::writeByte(uint16_t address, uint8_t value) {
-    if (handle) setPortVal(address, value, 1);
+    if (handle && !setPortVal(address, value, 1)) noteAccessFailure("SetPortVal(0x%03X) of %s failed", address, file);
 }

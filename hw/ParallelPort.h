@@ -25,14 +25,21 @@ public:
     void setBit(int reg, int bit);
     void clearBit(int reg, int bit);
     int testBit(int reg, int bit);
+    // Why a read or write of the registers failed since the open or the last clear (the
+    // backend's reason); nullptr while every access went through.
+    const char* accessFailure() const { return failure; }
+    void clearAccessFailure();
 
     int controlShadow = 0;
     int dataShadow = 0;
 
 private:
+    void noteFailure();
+
     PortAccess* access = nullptr;
     int baseAddress = 0;
     bool opened = false;
+    const char* failure = nullptr;
 };
 
 // Busy-waits ms milliseconds (never returns earlier).

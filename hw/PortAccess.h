@@ -22,4 +22,15 @@ public:
     virtual void selectBase(uint16_t) {}
     // After open: the other addresses the board search tries, in the system's order.
     virtual ExtraBases extraBases() const { return {}; }
+    // Why the first read or write since the open failed; nullptr while none did.
+    virtual const char* accessFailure() const { return accessFailed ? accessReason : nullptr; }
+    virtual void clearAccessFailure() { accessFailed = false; }
+
+protected:
+    // Keeps the reason of the first failed access (later ones add nothing).
+    void noteAccessFailure(const char* format, unsigned address, const char* detail = "");
+
+private:
+    bool accessFailed = false;
+    char accessReason[160] = {};
 };

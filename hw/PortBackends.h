@@ -13,13 +13,17 @@ struct PortChoice {
     const char* trace;   // trace= value; empty = no trace
     int port;            // configured base address (0 = search)
     bool runningOnNT;    // Windows NT family: the default is the port library
+    // Files a trace must never overwrite (the HEX file, the configuration files); unused
+    // entries are nullptr.
+    const char* keep[3] = {};
 };
 
 // Holds every backend; one of them serves the run.
 class PortBackends {
 public:
     // The access method choice names (platform default when empty), wrapped in the VCD trace
-    // when a trace is set. nullptr, after printing why, for an unknown or unusable value.
+    // when a trace is set. nullptr, after printing why, for an unknown or unusable value; a
+    // trace onto a kept file is refused with one line and the access goes on without it.
     PortAccess* create(const PortChoice& choice);
 
 private:

@@ -168,6 +168,7 @@ bool PpdevAccess::openDevice(const char* path, int base) {
 // at a standard address must open; another one that does not is left out of the search.
 bool PpdevAccess::open() {
     detail[0] = '\0';
+    clearAccessFailure();
     portCount = 0;
     if (device[0] != '\0') return openDevice(device, -1);
     bool listed = false;
@@ -228,7 +229,8 @@ uint8_t PpdevAccess::readByte(uint16_t address) {
     unsigned char value = 0xFF;  // no port there: an empty bus
     if (port) {
         const unsigned long request = reg == 0 ? kReadData : reg == 1 ? kReadStatus : kReadControl;
-        system->ioctl(port->fd, request, &value);
+        if (system->ioctl(port->fd, request, &value) != 0)
+            noteAccessFailure("reading port 0x%03X through ppdev failed: %s", address, strerror(errno));
     }
     return value;
 }
@@ -238,5 +240,6 @@ void PpdevAccess::writeByte(uint16_t address, uint8_t value) {
     Port* port = portAt(address, reg);
     if (!port || reg == 1) return;
     unsigned char byte = value;
-    system->ioctl(port->fd, reg == 0 ? kWriteData : kWriteControl, &byte);
+    if (system->ioctl(port->fd, reg == 0 ? kWriteData : kWriteControl, &byte) != 0)
+        noteAccessFailure("writing port 0x%03X through ppdev failed: %s", address, strerror(errno));
 }

@@ -119,16 +119,17 @@ TEST(Erase14, UnknownFamilyOnlyPrints) {
     EXPECT_NE(log.find("words programmed 0, erases 0, violations 0", log.rfind("board at ")), std::string::npos) << log;
 }
 
-// The counter word holds 14 bits: a forced 16385 is kept as 1, and the next write counts on
-// from there.
+// The counter word holds 14 bits: a forced 16385 is refused, 16000 is kept, and the next
+// write counts on from there.
 TEST(Erase14, CounterKeepsFourteenBits) {
     const Board board("16f84a");
-    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nw\nq\n");
-    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
-    EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
-    EXPECT_NE(outputs[1].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 2\n"), std::string::npos)
-        << outputs[1];
-    EXPECT_EQ(board.state().at(board.type.count), 2);
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nzx16000\nw\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
+    EXPECT_EQ(outputs[0], "Skip writing, bad value!");
+    EXPECT_EQ(outputs[1], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    EXPECT_NE(outputs[2].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 16001\n"), std::string::npos)
+        << outputs[2];
+    EXPECT_EQ(board.state().at(board.type.count), 16001);
     board.expectNoViolation();
 }
 
