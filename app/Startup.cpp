@@ -37,7 +37,7 @@ struct Program {
     SerialProgrammer engine{lines};
     MemoryImages images;
     // The recovery file in the configuration directory.
-    char recoveryPath[kPathLength] = {};
+    std::string recoveryPath;
 };
 
 // Directory of the executable, separator included, however long.
@@ -52,12 +52,8 @@ bool findConfigDir(std::string& directory) {
     return true;
 }
 
-// The recovery file beside the configuration; none when the path would not fit.
-void setRecoveryPath(Program& p, const char* directory) {
-    if (strlen(directory) + sizeof kRecoveryFileName > sizeof p.recoveryPath) return;
-    strcpy(p.recoveryPath, directory);
-    strcat(p.recoveryPath, kRecoveryFileName);
-}
+// The recovery file beside the configuration.
+void setRecoveryPath(Program& p, const char* directory) { p.recoveryPath = std::string(directory) + kRecoveryFileName; }
 
 // Lists the chip types and reads replies until one names a slot. False at end of input.
 bool runSelectionMenu(Program& p) {
@@ -184,7 +180,7 @@ int startUp(Program& p, int argc, char** argv) {
         return kExitStartupFailed;
     }
     p.board.powerDown();
-    announceRecoveryFile(p.recoveryPath);
+    announceRecoveryFile(p.recoveryPath.c_str());
     return kGoOn;
 }
 
@@ -211,7 +207,7 @@ int run(Program& p, int argc, char** argv) {
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
     prepareForChip(p, chip);
     Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
-    session.recoveryPath = p.recoveryPath;
+    session.recoveryPath = p.recoveryPath.c_str();
     if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
     const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, p.images);
     const bool batch = line.batchWrite || line.batchVerify || line.batchRead;

@@ -4,34 +4,32 @@
 #include <cstring>
 
 #include "hw/DynamicLibrary.h"
+#include "hw/Formatted.h"
 
 namespace {
-
-bool copyInto(char* out, size_t size, const char* text) {
-    return snprintf(out, size, "%s", text) < static_cast<int>(size);
-}
 
 // InpOut takes the I/O address as a short: its 16-bit pattern.
 short asShort(uint16_t value) { return static_cast<short>(value); }
 
 }  // namespace
 
-bool InpOutAccess::setFiles(const char* name, const char* first, const char* fallback) {
-    return copyInto(label, sizeof label, name) && copyInto(file, sizeof file, first) &&
-           copyInto(searched, sizeof searched, fallback);
+void InpOutAccess::setFiles(const char* name, const char* first, const char* fallback) {
+    label = name;
+    file = first;
+    searched = fallback;
 }
 
 bool InpOutAccess::fail(const char* format, const char* function) {
-    snprintf(detail, sizeof detail, format, label, function);
+    detail = formatted(format, label.c_str(), function);
     if (handle) dynlib::unload(handle);
     handle = nullptr;
     return false;
 }
 
 bool InpOutAccess::open() {
-    detail[0] = '\0';
-    handle = dynlib::load(file);
-    if (!handle && searched[0] != '\0') handle = dynlib::load(searched);
+    detail.clear();
+    handle = dynlib::load(file.c_str());
+    if (!handle && !searched.empty()) handle = dynlib::load(searched.c_str());
     if (!handle)
         return fail("InpOut library %s cannot be loaded: put it beside tolbrun.exe (README.md says where to "
                     "get it).");

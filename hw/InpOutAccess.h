@@ -1,7 +1,8 @@
 // Port access through an InpOut library (inpoutx64.dll, inpout32.dll), which brings a signed
 // port driver for 64-bit Windows and exports Inp32, Out32 and IsInpOutDriverOpen.
 #pragma once
-#include "model/Limits.h"
+#include <string>
+
 #include "hw/PortAccess.h"
 
 // The library's name when access=inpout names none: the one for this build's word size.
@@ -15,14 +16,13 @@ class InpOutAccess : public PortAccess {
 public:
     // name: the library as configured, for the messages; first: the file tried first;
     // fallback: the name tried on the system's search path after it (empty: none).
-    // False when a path does not fit.
-    bool setFiles(const char* name, const char* first, const char* fallback);
-    const char* path() const { return file; }
+    void setFiles(const char* name, const char* first, const char* fallback);
+    const char* path() const { return file.c_str(); }
     bool open() override;
     void close() override {}
     uint8_t readByte(uint16_t address) override;
     void writeByte(uint16_t address, uint8_t value) override;
-    const char* failureDetail() const override { return detail; }
+    const char* failureDetail() const override { return detail.c_str(); }
 
 #if defined(_WIN32) && !defined(_WIN64)
     using InpFn = short(__stdcall*)(short);
@@ -40,8 +40,8 @@ private:
     void* handle = nullptr;
     InpFn inp32 = nullptr;
     OutFn out32 = nullptr;
-    char label[kPathLength] = {};
-    char file[kPathLength * 2] = {};
-    char searched[kPathLength] = {};
-    char detail[kPathLength * 3] = {};
+    std::string label;
+    std::string file;
+    std::string searched;
+    std::string detail;
 };

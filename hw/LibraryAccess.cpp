@@ -4,25 +4,20 @@
 #include <cstring>
 
 #include "hw/DynamicLibrary.h"
-
-bool LibraryAccess::setPath(const char* path) {
-    if (strlen(path) >= sizeof file) return false;
-    strcpy(file, path);
-    return true;
-}
+#include "hw/Formatted.h"
 
 bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
-    snprintf(detail, sizeof detail, format, a, b);
+    detail = formatted(format, a, b);
     if (handle) dynlib::unload(handle);
     handle = nullptr;
     return false;
 }
 
 bool LibraryAccess::open() {
-    detail[0] = '\0';
+    detail.clear();
     clearAccessFailure();
-    handle = dynlib::load(file);
-    if (!handle) return fail("Port library %s cannot be loaded.", file);
+    handle = dynlib::load(file.c_str());
+    if (!handle) return fail("Port library %s cannot be loaded.", file.c_str());
     initialize = dynlib::function<InitializeFn>(handle, "InitializeWinIo");
     shutdown = dynlib::function<ShutdownFn>(handle, "ShutdownWinIo");
     getPortVal = dynlib::function<GetPortValFn>(handle, "GetPortVal");
@@ -32,8 +27,8 @@ bool LibraryAccess::open() {
                           : !getPortVal ? "GetPortVal"
                           : !setPortVal ? "SetPortVal"
                                         : nullptr;
-    if (missing) return fail("Port library %s has no function %s.", file, missing);
-    if (!initialize()) return fail("Port library %s: InitializeWinIo failed.", file);
+    if (missing) return fail("Port library %s has no function %s.", file.c_str(), missing);
+    if (!initialize()) return fail("Port library %s: InitializeWinIo failed.", file.c_str());
     return true;
 }
 
@@ -45,10 +40,10 @@ void LibraryAccess::close() {
 
 uint8_t LibraryAccess::readByte(uint16_t address) {
     uint32_t value = 0xFF;
-    if (handle && !getPortVal(address, &value, 1)) noteAccessFailure("GetPortVal(0x%03X) of %s failed", address, file);
+    if (handle && !getPortVal(address, &value, 1)) noteAccessFailure("GetPortVal(0x%03X) of %s failed", address, file.c_str());
     return static_cast<uint8_t>(value);
 }
 
 void LibraryAccess::writeByte(uint16_t address, uint8_t value) {
-    if (handle && !setPortVal(address, value, 1)) noteAccessFailure("SetPortVal(0x%03X) of %s failed", address, file);
+    if (handle && !setPortVal(address, value, 1)) noteAccessFailure("SetPortVal(0x%03X) of %s failed", address, file.c_str());
 }

@@ -1,19 +1,20 @@
 // Port access through a shared library exporting InitializeWinIo, ShutdownWinIo, GetPortVal
 // and SetPortVal (WINIO.dll on Windows; the simulated board and other adapters elsewhere).
 #pragma once
-#include "model/Limits.h"
+#include <string>
+
 #include "hw/PortAccess.h"
 
 class LibraryAccess : public PortAccess {
 public:
-    // The library file to load at open (copied; at most kPathLength * 2 - 1 characters).
-    bool setPath(const char* path);
-    const char* path() const { return file; }
+    // The library file to load at open.
+    void setPath(const char* path) { file = path; }
+    const char* path() const { return file.c_str(); }
     bool open() override;
     void close() override;
     uint8_t readByte(uint16_t address) override;
     void writeByte(uint16_t address, uint8_t value) override;
-    const char* failureDetail() const override { return detail; }
+    const char* failureDetail() const override { return detail.c_str(); }
 
 #if defined(_WIN32) && !defined(_WIN64)
     using InitializeFn = bool(__stdcall*)();
@@ -34,6 +35,6 @@ private:
     ShutdownFn shutdown = nullptr;
     GetPortValFn getPortVal = nullptr;
     SetPortValFn setPortVal = nullptr;
-    char file[kPathLength * 2] = {};
-    char detail[kPathLength * 3] = {};
+    std::string file;
+    std::string detail;
 };

@@ -23,14 +23,17 @@ bool isAbsolute(const char* path) {
     return platform::pathSeparator() == '\\' && path[0] != '\0' && path[1] == ':';
 }
 
-// path as is when absolute, else joined to the executable's directory.
-bool besideExecutable(const char* path, char* out, size_t size) {
-    if (isAbsolute(path)) return snprintf(out, size, "%s", path) < static_cast<int>(size);
+// path as is when absolute, else joined to the executable's directory; false when the
+// system does not give that directory.
+bool besideExecutable(const char* path, std::string& out) {
+    out = path;
+    if (isAbsolute(path)) return true;
     std::string exe;
     if (!platform::executablePath(exe)) return false;
     const size_t slash = exe.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
     exe.resize(slash == std::string::npos ? 0 : slash + 1);
-    return snprintf(out, size, "%s%s", exe.c_str(), path) < static_cast<int>(size);
+    out = exe + path;
+    return true;
 }
 
 // "name" alone, or "name:argument" (argument may be empty); case-insensitive name.
@@ -42,26 +45,27 @@ const char* argumentOf(const char* value, const char* name) {
     return nullptr;
 }
 
+// Relative paths count from the executable's directory: without it there is no access.
+PortAccess* unknownDirectory() {
+    printf("Can't find the directory of the program: the system does not give its path\n");
+    return nullptr;
+}
+
 }  // namespace
 
 PortAccess* PortBackends::libraryAt(const char* path) {
-    char file[kPathLength * 2];
-    if (!besideExecutable(path, file, sizeof file) || !library.setPath(file)) {
-        printf("Port library path too long: %s\n", path);
-        return nullptr;
-    }
+    std::string file;
+    if (!besideExecutable(path, file)) return unknownDirectory();
+    library.setPath(file.c_str());
     return &library;
 }
 
 // The file beside the executable (or the absolute path), then the name on the system's
 // search path.
 PortAccess* PortBackends::inpoutAt(const char* path) {
-    char file[kPathLength * 2];
-    const char* fallback = isAbsolute(path) ? "" : path;
-    if (!besideExecutable(path, file, sizeof file) || !inpout.setFiles(path, file, fallback)) {
-        printf("Port library path too long: %s\n", path);
-        return nullptr;
-    }
+    std::string file;
+    if (!besideExecutable(path, file)) return unknownDirectory();
+    inpout.setFiles(path, file.c_str(), isAbsolute(path) ? "" : path);
     return &inpout;
 }
 
@@ -105,17 +109,14 @@ PortAccess* PortBackends::create(const PortChoice& choice) {
     char traceFile[kPathLength];
     trimmed(choice.trace, traceFile);
     if (traceFile[0] == '\0') return access;
-    char file[kPathLength * 2];
-    if (!besideExecutable(traceFile, file, sizeof file)) {
-        printf("Trace file path too long: %s\n", traceFile);
-        return nullptr;
-    }
+    std::string file;
+    if (!besideExecutable(traceFile, file)) return unknownDirectory();
     for (const char* kept : choice.keep) {
-        if (kept && platform::sameFile(file, kept)) {
+        if (kept && platform::sameFile(file.c_str(), kept)) {
             printf("Trace file %s is an input file of the program, no trace written\n", traceFile);
             return access;
         }
     }
-    trace.wrap(access, file);
+    trace.wrap(access, file.c_str());
     return &trace;
 }

@@ -54,18 +54,18 @@ int createFile(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TR
 
 void TraceAccess::wrap(PortAccess* access, const char* file) {
     inner = access;
-    snprintf(path, sizeof path, "%s", file);
+    path = file;
 }
 
-const char* TraceAccess::failureDetail() const { return detail[0] ? detail : inner->failureDetail(); }
+const char* TraceAccess::failureDetail() const { return detail.empty() ? inner->failureDetail() : detail.c_str(); }
 
 bool TraceAccess::open() {
-    detail[0] = '\0';
+    detail.clear();
     if (!inner->open()) return false;
-    fd = createFile(path);
+    fd = createFile(path.c_str());
     if (fd < 0) {
         inner->close();
-        snprintf(detail, sizeof detail, "Trace file %s cannot be created.", path);
+        detail = "Trace file " + path + " cannot be created.";
         return false;
     }
     start = platform::counterNow();
@@ -165,7 +165,7 @@ void TraceAccess::flush() {
     while (done < used) {
         const int n = writeBytes(fd, buffer + done, used - done);
         if (n <= 0) {
-            printf("\nTrace file %s cannot be written; the program goes on without a trace.\n", path);
+            printf("\nTrace file %s cannot be written; the program goes on without a trace.\n", path.c_str());
             closeFile(fd);
             fd = -1;
             break;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "model/Limits.h"
 #include "hw/PortAccess.h"
 
 class TraceAccess : public PortAccess {
@@ -35,8 +35,8 @@ private:
 
     PortAccess* inner = nullptr;
     int base = 0;
-    char path[kPathLength * 2] = {};
-    char detail[kPathLength * 3] = {};
+    std::string path;
+    std::string detail;
     int fd = -1;
     int64_t start = 0;
     int64_t lastTime = -1;

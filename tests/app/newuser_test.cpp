@@ -242,7 +242,7 @@ TEST_F(NewUser, TraceOntoAnInputFileIsRefused) {
 
 TEST_F(NewUser, LongExecutablePath) {
     fs::path dir = inst.dir();
-    while (dir.string().size() < 300) dir /= std::string(40, 'd');
+    while (dir.string().size() < 700) dir /= std::string(40, 'd');  // beyond the old caps of 260 and 520
     fs::create_directories(dir);
     for (const auto& entry : fs::directory_iterator(inst.dir()))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());

@@ -306,7 +306,7 @@ TEST(LibraryAccess, MovesOneByteThroughTheFourFunctions) {
     ASSERT_NE(stub.handle, nullptr);
     stub.reset();
     LibraryAccess access;
-    ASSERT_TRUE(access.setPath(PORT_STUB));
+    access.setPath(PORT_STUB);
     ASSERT_TRUE(access.open()) << access.failureDetail();
     access.writeByte(0x37A, 0x1C3 & 0xFF);
     EXPECT_EQ(access.readByte(0x37A), 0xC3);
@@ -328,7 +328,7 @@ TEST(LibraryAccess, FailuresNameWhatIsMissing) {
     for (const auto& c : cases) {
         if (c.env) putenv(const_cast<char*>(c.env));
         LibraryAccess access;
-        ASSERT_TRUE(access.setPath(c.file.c_str()));
+        access.setPath(c.file.c_str());
         EXPECT_FALSE(access.open());
         EXPECT_EQ(access.failureDetail(), c.detail);
         EXPECT_EQ(access.readByte(0x378), 0xFF) << "no access after a failed open";
@@ -342,7 +342,7 @@ TEST(InpOutAccess, MovesOneByteWithTheAddressAsAShort) {
     ASSERT_NE(stub.handle, nullptr);
     stub.reset();
     InpOutAccess access;
-    ASSERT_TRUE(access.setFiles("stub", "/nonexistent/inpoutx64.dll", PORT_STUB));
+    access.setFiles("stub", "/nonexistent/inpoutx64.dll", PORT_STUB);
     ASSERT_TRUE(access.open()) << access.failureDetail();
     access.writeByte(0xD012, 0xC3);
     EXPECT_EQ(access.readByte(0xD012), 0xC3);
@@ -369,7 +369,7 @@ TEST(InpOutAccess, FailuresSayWhatToDo) {
     for (const auto& c : cases) {
         if (c.env) putenv(const_cast<char*>(c.env));
         InpOutAccess access;
-        ASSERT_TRUE(access.setFiles("inpoutx64.dll", c.file, ""));
+        access.setFiles("inpoutx64.dll", c.file, "");
         EXPECT_FALSE(access.open()) << c.file;
         EXPECT_EQ(access.failureDetail(), c.detail);
         EXPECT_EQ(access.readByte(0x378), 0xFF) << "no access after a failed open";
@@ -378,9 +378,14 @@ TEST(InpOutAccess, FailuresSayWhatToDo) {
     }
 }
 
-TEST(LibraryAccess, OverlongPathIsRefused) {
+// Paths have no fixed cap: a long one is kept whole and named whole when it fails.
+TEST(LibraryAccess, LongPathIsKeptWhole) {
     LibraryAccess access;
-    EXPECT_FALSE(access.setPath(std::string(kPathLength * 2, 'x').c_str()));
+    const std::string path = "/nonexistent/" + std::string(kPathLength * 4, 'x') + "/lib.so";
+    access.setPath(path.c_str());
+    EXPECT_EQ(access.path(), path);
+    EXPECT_FALSE(access.open());
+    EXPECT_EQ(std::string(access.failureDetail()), "Port library " + path + " cannot be loaded.");
 }
 
 std::string executableDir() {
