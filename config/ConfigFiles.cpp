@@ -43,16 +43,10 @@ void scanList(const char* line, int* values, int count, int base) {
     }
 }
 
-// Reads the file piece by piece, handing every non-comment piece (normalised, as read, and
-// the file, for values that go on in more pieces) to handle. False when it cannot be opened.
+// Reads the stream piece by piece, handing every non-comment piece (normalised, as read, and
+// the stream, for values that go on in more pieces) to handle.
 template <class Handle>
-bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
-    char path[kPathLength];
-    if (strlen(directory) + strlen(fileName) >= sizeof path) return false;
-    strcpy(path, directory);
-    strcat(path, fileName);
-    FILE* file = fopen(path, "rb");
-    if (!file) return false;
+void readConfigStream(FILE* file, Handle handle) {
     char raw[kLinePiece];
     char line[kLinePiece];
     while (fgets(raw, sizeof raw, file)) {
@@ -61,6 +55,18 @@ bool readConfigFile(const char* directory, const char* fileName, Handle handle) 
         normalizeLine(line);
         handle(line, raw, file);
     }
+}
+
+// The same from a file; false when it cannot be opened.
+template <class Handle>
+bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
+    char path[kPathLength];
+    if (strlen(directory) + strlen(fileName) >= sizeof path) return false;
+    strcpy(path, directory);
+    strcat(path, fileName);
+    FILE* file = fopen(path, "rb");
+    if (!file) return false;
+    readConfigStream(file, handle);
     fclose(file);
     return true;
 }
@@ -185,7 +191,23 @@ private:
     bool countRefused[kChipSlots] = {};
 };
 
+auto settingsHandler(ProgrammerSettings& settings) {
+    return [&settings](const char* line, const char* raw, FILE* file) { handleSettingsLine(settings, line, raw, file); };
+}
+
+auto chipTableHandler(ChipTableReader& reader) {
+    return [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
+}
+
 }  // namespace
+
+void readSettings(FILE* file, ProgrammerSettings& settings) { readConfigStream(file, settingsHandler(settings)); }
+
+void readChipTable(FILE* file, ChipTable& table) {
+    ChipTableReader reader(table);
+    readConfigStream(file, chipTableHandler(reader));
+    reader.warnRefusedCounters();
+}
 
 void normalizeLine(char* line) {
     char* out = line;
@@ -219,18 +241,14 @@ void printSearchedDirs(const platform::ConfigDirs& dirs) {
 
 bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
                        ConfigSources& sources) {
-    auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
-        handleSettingsLine(settings, line, raw, file);
-    };
-    if (!readFromFirst(dirs, "fenwax.cfg", settingsLine, sources.fenwaxDir)) {
+    if (!readFromFirst(dirs, "fenwax.cfg", settingsHandler(settings), sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
         printSearchedDirs(dirs);
         return false;
     }
     ChipTableReader reader(table);
-    auto chipLine = [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
-    if (!readFromFirst(dirs, "pic.cfg", chipLine, sources.picDir)) {
+    if (!readFromFirst(dirs, "pic.cfg", chipTableHandler(reader), sources.picDir)) {
         printf("Can't read config information. File pic.cfg not found\n");
         printSearchedDirs(dirs);
         return false;
