@@ -67,11 +67,19 @@ void checkLoaded(const Chip& c) {
     check(c.eeprom != 0 || !images.eeprom[0].present, "EEPROM data on a chip without EEPROM");
 }
 
+// As many empty cells as the largest of the small images holds.
+MemoryCell emptyCells[kEepromCells];
+static_assert(kEepromCells >= kIdCells && kEepromCells >= kConfigCells);
+
+void checkEmptyCells(const MemoryCell* cells, int count, const char* what) {
+    check(std::memcmp(cells, emptyCells, count * sizeof *cells) == 0, what);
+}
+
 void checkEmpty() {
     check(programExtent() == 0, "program image kept after a refusal");
-    for (const MemoryCell& cell : images.id) check(empty(cell), "ID image kept after a refusal");
-    for (const MemoryCell& cell : images.config) check(empty(cell), "config image kept after a refusal");
-    for (const MemoryCell& cell : images.eeprom) check(empty(cell), "EEPROM image kept after a refusal");
+    checkEmptyCells(images.id, kIdCells, "ID image kept after a refusal");
+    checkEmptyCells(images.config, kConfigCells, "config image kept after a refusal");
+    checkEmptyCells(images.eeprom, kEepromCells, "EEPROM image kept after a refusal");
 }
 
 // The parser alone, line by line, on lines of any length it may be given.
@@ -96,6 +104,7 @@ void parseLines(const char* text, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     images.clear();
+    for (MemoryCell& cell : emptyCells) cell = {0, 0, 0xFFFF};
     fuzz::silenceStdout();
     return 0;
 }

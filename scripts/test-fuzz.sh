@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and
-# runs each for a bounded time, FUZZ_SECONDS (20 by default). Seeds: fuzz/<target>_corpus
+# runs each for a bounded time, FUZZ_SECONDS (25 by default). Seeds: fuzz/<target>_corpus
 # and the shipped files and test fixtures of its kind. Exits non-zero on a crash, a
 # sanitizer report or a broken invariant; the inputs that caused it stay in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-fuzz
-seconds="${FUZZ_SECONDS:-20}"
+seconds="${FUZZ_SECONDS:-25}"
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOLBRUN_FUZZ=ON -DTOLBRUN_TESTS=OFF -DTOLBRUN_BENCH=OFF >/dev/null
 cmake --build "$out" --target fuzz_targets -j"${FUZZ_JOBS:-6}" >/dev/null
