@@ -47,6 +47,13 @@ bool hasExtension(const char* name, size_t length) {
     return name[i] == '.';
 }
 
+const char* extensionFor(const char* name) {
+    const size_t length = strlen(name);
+    return length > 0 && hasExtension(name, length) ? "" : ".hex";
+}
+
+bool takesArguments(int argc) { return argc > 1 && argc - 1 <= kMaxArguments; }
+
 // The file name argument, ".hex" added when it has no extension. A name too long for the
 // field is refused; it still counts as the command line's file name.
 void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
@@ -61,7 +68,13 @@ void takeFileName(const char* argument, bool& fileNamed, CommandLine& line) {
 }  // namespace
 
 bool isFirstSwitch(int argc, char** argv, char letter) {
-    return argc > 1 && argv[1][0] == '/' && argv[1][1] == letter;
+    return argc > 1 && isSlashArgument(argv[1]) && argv[1][1] == letter;
+}
+
+std::string hexFileOf(int argc, char** argv) {
+    for (int i = 1; takesArguments(argc) && i < argc; ++i)
+        if (!isSlashArgument(argv[i]) && argv[i][0] != '\0') return std::string(argv[i]) + extensionFor(argv[i]);
+    return {};
 }
 
 void printUsage() {
@@ -81,7 +94,7 @@ void selectChip(const ChipTable& table, int index, CommandLine& line) {
 bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line) {
     line.hexFileName[0] = '\0';
     bool fileNamed = false;
-    if (argc > 1 && argc - 1 <= kMaxArguments) {
+    if (takesArguments(argc)) {
         for (int i = 1; i < argc; ++i) {
             if (isSlashArgument(argv[i])) takeSlashArgument(argv[i], table, line);
             else if (argv[i][0] != '\0') takeFileName(argv[i], fileNamed, line);
@@ -106,9 +119,8 @@ const char* batchConflict(const CommandLine& line) {
 }
 
 bool completeFileName(const char* name, char (&out)[kHexFileNameLength]) {
-    const size_t length = strlen(name);
-    const char* extension = length > 0 && hasExtension(name, length) ? "" : ".hex";
-    if (length + strlen(extension) >= sizeof out) {
+    const char* extension = extensionFor(name);
+    if (strlen(name) + strlen(extension) >= sizeof out) {
         printf("File name too long (at most %d characters with extension)!\n", static_cast<int>(sizeof out) - 1);
         return false;
     }

@@ -1,5 +1,7 @@
 // The command line: HEX file name, chip type, batch switches.
 #pragma once
+#include <string>
+
 #include "model/ChipDefinition.h"
 
 constexpr int kHexFileNameLength = 128;
@@ -19,6 +21,8 @@ void printUsage();
 // Fills line from argv, printing the selection of every chip named and each refusal. True
 // when a file name was taken; "No HEX-File to load" is printed otherwise.
 bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine& line);
+// The HEX file the command line names, as it will be opened; empty when none. Prints nothing.
+std::string hexFileOf(int argc, char** argv);
 // The batch switches alone, as parseCommandLine takes them, without printing anything; for
 // the refusals that come before the port is opened.
 void readBatchSwitches(int argc, char** argv, CommandLine& line);

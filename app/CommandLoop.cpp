@@ -9,8 +9,10 @@
 #include "app/Startup.h"
 #include "config/ConfigFiles.h"
 #include "hw/Shutdown.h"
+#include "model/AddressMap.h"
 #include "model/Hex.h"
 #include "ops/DeviceId.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "platform/Platform.h"
@@ -73,6 +75,7 @@ bool parseHexSpan(const char* begin, const char* end, int& value) {
         if (digit < 0 || digits == kMaxHexDigits) return false;
         sum |= static_cast<unsigned>(digit) << (4 * digits++);
     }
+    if (sum > INT_MAX) return false;  // no address: the fields are non-negative 32-bit values
     value = static_cast<int>(sum);
     return true;
 }
@@ -101,7 +104,8 @@ bool parseAddressRange(const char* line, int& adr1, int& adr2) {
 bool parseCycleCount(const char* text, int& count) {
     char* end = nullptr;
     long long number = strtoll(text, &end, 10);
-    if (end == text || number < 1 || number > INT_MAX) return false;
+    // Above 0x3FFE the 14-bit word cannot hold the count (0x3FFF reads as erased).
+    if (end == text || number < 1 || number >= map14::kErasedWord) return false;
     count = static_cast<int>(number);
     return true;
 }
@@ -121,7 +125,7 @@ void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
     readCycleCounter(s, s.chip.count);
     if (interruptStopRequested()) return;
     erase(s);
-    writeCycleCounter(s, s.chip.count);
+    restoreCycleCounter(s, s.chip.count);
     closeRecoveryNote(s);
 }
 
@@ -172,8 +176,9 @@ void setCycleCounter(Session& s, const char* text) {
         if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
         printf("Forcing write counter of cycle:");
-        writeCycleCounter(s, s.chip.count);
+        const bool stored = writeCycleCounter(s, s.chip.count);
         closeRecoveryNote(s);
+        if (!stored) return;
     }
     printf("OK!");
 }
@@ -236,7 +241,10 @@ int commandLoop(Shell& shell) {
         if (!readConsoleLine(shell.inputLine)) break;
         strcpy(shell.typedLine, shell.inputLine);  // S takes its file name as typed
         normalizeLine(shell.inputLine);
-        if (!runCommand(shell, shell.inputLine)) break;
+        startPortWatch(s);
+        const bool goOn = runCommand(shell, shell.inputLine);
+        portAccessFailed(s);
+        if (!goOn) break;
     }
     s.board.powerDown();
     shell.port.close();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
@@ -12,6 +13,7 @@
 #include "hw/PortBackends.h"
 #include "hw/Shutdown.h"
 #include "image/HexLoader.h"
+#include "ops/Errors.h"
 #include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
@@ -38,12 +40,15 @@ struct Program {
     char recoveryPath[kPathLength] = {};
 };
 
-// Directory of the executable, separator included.
-bool findConfigDir(char (&directory)[kPathLength]) {
-    if (!platform::executablePath(directory, sizeof directory)) return false;
-    char* lastSeparator = strrchr(directory, platform::pathSeparator());
-    if (!lastSeparator) return false;
-    lastSeparator[1] = '\0';
+// Directory of the executable, separator included, however long.
+bool findConfigDir(std::string& directory) {
+    const size_t separator = platform::executablePath(directory) ? directory.rfind(platform::pathSeparator())
+                                                                  : std::string::npos;
+    if (separator == std::string::npos) {
+        printf("Can't find the directory of the program: the system does not give its path\n");
+        return false;
+    }
+    directory.resize(separator + 1);
     return true;
 }
 
@@ -97,21 +102,25 @@ void prepareForChip(Program& p, const ChipDefinition& chip) {
 // /R and /B: the chip read into the command line's file, or checked for blank.
 int runReadBatch(Program& p, Session& s) {
     const CommandLine& line = p.commandLine;
+    startPortWatch(s);
     const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+    const bool portFailed = portAccessFailed(s);
     p.port.close();
-    return done ? kExitOk : kExitOperationFailed;
+    return done && !portFailed ? kExitOk : kExitOperationFailed;
 }
 
 int runBatch(Program& p, Session& s) {
     InterruptDeferral deferral;
+    startPortWatch(s);
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
         if (checkDeviceId(s)) writeChip(s);
     }
-    if (p.commandLine.batchVerify && !interruptStopRequested()) {
+    if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
+    portAccessFailed(s);
     p.port.close();
     // A family the operations do not know leaves the chip untouched: no success either.
     return s.errorTotal > 0 || !isKnownFamily(s.chip.family) ? kExitOperationFailed : kExitOk;
@@ -123,7 +132,11 @@ constexpr int kGoOn = -1;
 // (the port then closed again).
 int openBoard(Program& p, int argc, char** argv) {
     const ProgrammerSettings& settings = p.settings;
-    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT});
+    const std::string hexFile = hexFileOf(argc, argv);
+    const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
+    const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
+    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
+                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
     if (!access) return kExitStartupFailed;
     p.port.attach(access);
     if (!p.port.open()) {
@@ -148,9 +161,9 @@ int openBoard(Program& p, int argc, char** argv) {
 
 // Configuration, banner, platform checks and the board. kGoOn, or the status to end with.
 int startUp(Program& p, int argc, char** argv) {
-    char directory[kPathLength];
+    std::string directory;
     if (!findConfigDir(directory)) return kExitStartupFailed;
-    if (!loadConfiguration(platform::configDirs(directory), p.settings, p.table, p.configSources))
+    if (!loadConfiguration(platform::configDirs(directory.c_str()), p.settings, p.table, p.configSources))
         return kExitStartupFailed;
     setRecoveryPath(p, p.configSources.fenwaxDir);
     p.engine.setDelay(p.settings.delay);

@@ -1,5 +1,6 @@
 # One static library per folder, linked only to the layers below it:
 #   platform, model  <-  config, image, hw  <-  engine  <-  ops  <-  app
+#   platform, model  <-  config, hw  <-  calibrate (tolbrun-calibrate, beside app)
 # tolbrun_layer(NAME DIR [sources...] DEPENDS libs...): the folder's *.cpp unless sources
 # are given.
 function(tolbrun_layer name dir)

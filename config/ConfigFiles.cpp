@@ -4,12 +4,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/AddressMap.h"
+#include "platform/Platform.h"
 
 namespace {
 
 constexpr int kLinePiece = kLineLength + 1;  // a read piece and its terminator
+constexpr int kMaxClockDelay = 100000;       // status reads
+constexpr int kMaxChipDelayMs = 10000;
+
+// What a chip of a family can have, for the checks of pic.cfg.
+struct FamilyLimits {
+    int lastProgram;
+    int lastEeprom;
+};
+constexpr FamilyLimits kLimits14 = {0x1FFF, 0xFF};
+constexpr FamilyLimits kLimits18 = {0x1FFFFF, 0x3FF};
 
 // Number scans: leading white space, optional sign (hex: optional 0x), digits. False when
 // no digit is there; the value then stays as it was.
@@ -57,14 +69,13 @@ void readConfigStream(FILE* file, Handle handle) {
     }
 }
 
-// The same from a file; false when it cannot be opened.
+// The same from a file; false when it cannot be opened. A directory, FIFO, device or socket
+// of that name counts as missing and is never opened.
 template <class Handle>
 bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
-    char path[kPathLength];
-    if (strlen(directory) + strlen(fileName) >= sizeof path) return false;
-    strcpy(path, directory);
-    strcat(path, fileName);
-    FILE* file = fopen(path, "rb");
+    const std::string path = std::string(directory) + fileName;
+    if (platform::notRegularFile(path.c_str())) return false;
+    FILE* file = fopen(path.c_str(), "rb");
     if (!file) return false;
     readConfigStream(file, handle);
     fclose(file);
@@ -104,7 +115,10 @@ void handleSettingsLine(ProgrammerSettings& settings, const char* line, const ch
     const char* value = valueText(line);
     int number = 0;
     if (hasKey(line, "port=")) scanHex(value, settings.port);
-    if (hasKey(line, "delay=") && scanDecimal(value, number)) settings.delay = number;
+    if (hasKey(line, "delay=") && scanDecimal(value, number)) {
+        if (number >= 0 && number <= kMaxClockDelay) settings.delay = number;
+        else printf("fenwax.cfg: delay=%d out of range (0 to %d), ignored\n", number, kMaxClockDelay);
+    }
     if (hasKey(line, "vddvar=")) {
         scanList(line, settings.vddvar + 1, kVddCount - 1, 10);
         settings.vddvarDefined = true;
@@ -150,13 +164,46 @@ public:
         }
     }
 
-    void warnRefusedCounters() const {
-        for (int slot = 1; slot <= table.count; ++slot)
+    // After the whole file: the warnings of each section, values no chip of its family can
+    // have refused (the key then as if absent).
+    void checkSections() {
+        for (int slot = 1; slot <= table.count; ++slot) {
             if (countRefused[slot])
                 printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
+            checkSection(table.slot[slot]);
+        }
     }
 
 private:
+    // A value set (not absent) outside first..last: one warning, then as if absent.
+    static void limit(const ChipDefinition& c, const char* key, int& field, int first, int last, int absent) {
+        if (field == absent || (field >= first && field <= last)) return;
+        printf("pic.cfg [%s]: %s=%X out of range for family %d, ignored\n", c.name, key, field, familyCode(c.family));
+        field = absent;
+    }
+
+    static void checkDelays(ChipDefinition& c) {
+        for (const int d : c.delay) {
+            if (d >= 0 && d <= kMaxChipDelayMs) continue;
+            printf("pic.cfg [%s]: delay=%d out of range (0 to %d ms), ignored\n", c.name, d, kMaxChipDelayMs);
+            for (int& absent : c.delay) absent = 0;
+            return;
+        }
+    }
+
+    static void checkSection(ChipDefinition& c) {
+        checkDelays(c);
+        if (!isKnownFamily(c.family)) return;
+        const FamilyLimits& l = c.family == Family::pic18 ? kLimits18 : kLimits14;
+        limit(c, "program", c.program, 0, l.lastProgram, 0);
+        limit(c, "eeprom", c.eeprom, 0, l.lastEeprom, 0);
+        if (c.family == Family::pic18) return;
+        limit(c, "config", c.config, map14::kConfigBase, map14::kConfigBase + map14::kConfigAreaWords - 1, 0);
+        // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
+        // configuration word.
+        limit(c, "count", c.count, map14::kConfigBase, map14::kLastIdWord, 0);
+    }
+
     void reset() {
         for (int slot = 1; slot < kChipSlots; ++slot) {
             ChipDefinition& c = table.slot[slot];
@@ -239,9 +286,13 @@ void printSearchedDirs(const platform::ConfigDirs& dirs) {
 
 }  // namespace
 
+bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, char* foundDir) {
+    return readFromFirst(dirs, "fenwax.cfg", settingsHandler(settings), foundDir);
+}
+
 bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
                        ConfigSources& sources) {
-    if (!readFromFirst(dirs, "fenwax.cfg", settingsHandler(settings), sources.fenwaxDir)) {
+    if (!loadSettings(dirs, settings, sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
         printSearchedDirs(dirs);
@@ -253,7 +304,7 @@ bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& set
         printSearchedDirs(dirs);
         return false;
     }
-    reader.warnRefusedCounters();
+    reader.checkSections();
     return true;
 }
 

@@ -24,5 +24,10 @@ bool loadConfiguration(const char* directory, ProgrammerSettings& settings, Chip
 void readSettings(std::FILE* file, ProgrammerSettings& settings);
 void readChipTable(std::FILE* file, ChipTable& table);
 
+// Reads fenwax.cfg alone, from the first of dirs that holds it (noted in foundDir, of
+// platform::kConfigDirLength characters), without the missing-file messages. False when
+// it is found nowhere.
+bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, char* foundDir);
+
 // Removes every blank and lower-cases A..Z in place.
 void normalizeLine(char* line);

@@ -3,44 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
-namespace {
-
-void* loadLibrary(const char* file) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(LoadLibraryA(file));
-#else
-    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void* findSymbol(void* handle, const char* name) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-    return dlsym(handle, name);
-#endif
-}
-
-void unloadLibrary(void* handle) {
-#ifdef _WIN32
-    FreeLibrary(static_cast<HMODULE>(handle));
-#else
-    dlclose(handle);
-#endif
-}
-
-template <typename Fn>
-Fn symbol(void* handle, const char* name) {
-    return reinterpret_cast<Fn>(findSymbol(handle, name));
-}
-
-}  // namespace
+#include "hw/DynamicLibrary.h"
 
 bool LibraryAccess::setPath(const char* path) {
     if (strlen(path) >= sizeof file) return false;
@@ -50,19 +13,20 @@ bool LibraryAccess::setPath(const char* path) {
 
 bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
     snprintf(detail, sizeof detail, format, a, b);
-    if (handle) unloadLibrary(handle);
+    if (handle) dynlib::unload(handle);
     handle = nullptr;
     return false;
 }
 
 bool LibraryAccess::open() {
     detail[0] = '\0';
-    handle = loadLibrary(file);
+    clearAccessFailure();
+    handle = dynlib::load(file);
     if (!handle) return fail("Port library %s cannot be loaded.", file);
-    initialize = symbol<InitializeFn>(handle, "InitializeWinIo");
-    shutdown = symbol<ShutdownFn>(handle, "ShutdownWinIo");
-    getPortVal = symbol<GetPortValFn>(handle, "GetPortVal");
-    setPortVal = symbol<SetPortValFn>(handle, "SetPortVal");
+    initialize = dynlib::function<InitializeFn>(handle, "InitializeWinIo");
+    shutdown = dynlib::function<ShutdownFn>(handle, "ShutdownWinIo");
+    getPortVal = dynlib::function<GetPortValFn>(handle, "GetPortVal");
+    setPortVal = dynlib::function<SetPortValFn>(handle, "SetPortVal");
     const char* missing = !initialize ? "InitializeWinIo"
                           : !shutdown ? "ShutdownWinIo"
                           : !getPortVal ? "GetPortVal"
@@ -81,10 +45,10 @@ void LibraryAccess::close() {
 
 uint8_t LibraryAccess::readByte(uint16_t address) {
     uint32_t value = 0xFF;
-    if (handle) getPortVal(address, &value, 1);
+    if (handle && !getPortVal(address, &value, 1)) noteAccessFailure("GetPortVal(0x%03X) of %s failed", address, file);
     return static_cast<uint8_t>(value);
 }
 
 void LibraryAccess::writeByte(uint16_t address, uint8_t value) {
-    if (handle) setPortVal(address, value, 1);
+    if (handle && !setPortVal(address, value, 1)) noteAccessFailure("SetPortVal(0x%03X) of %s failed", address, file);
 }

@@ -23,6 +23,7 @@ bool ParallelPort::open() {
     if (!access) return false;
     BackendCall call;
     opened = access->open();
+    failure = nullptr;
     return opened;
 }
 
@@ -41,6 +42,7 @@ int ParallelPort::readRegister(int reg) {
         BackendCall call;
         value = access->readByte(static_cast<uint16_t>(baseAddress + reg));
     }
+    noteFailure();
     if (reg == kStatusRegister) return value & kStatusMask;
     if (reg == kControlRegister) return value & kControlMask;
     return value;
@@ -53,6 +55,7 @@ void ParallelPort::writeRegister(int reg, int value) {
     if (!access) return;
     BackendCall call;
     access->writeByte(static_cast<uint16_t>(baseAddress + reg), static_cast<uint8_t>(value & 0xFF));
+    noteFailure();
 }
 
 void ParallelPort::setBit(int reg, int bit) {
@@ -63,6 +66,15 @@ void ParallelPort::setBit(int reg, int bit) {
 void ParallelPort::clearBit(int reg, int bit) {
     if (reg == kDataRegister) writeRegister(reg, dataShadow & ~(1 << bit));
     else if (reg == kControlRegister) writeRegister(reg, controlShadow & ~(1 << bit));
+}
+
+void ParallelPort::clearAccessFailure() {
+    failure = nullptr;
+    if (access) access->clearAccessFailure();
+}
+
+void ParallelPort::noteFailure() {
+    if (!failure) failure = access->accessFailure();
 }
 
 int ParallelPort::testBit(int reg, int bit) { return (readRegister(reg) >> bit) & 1; }

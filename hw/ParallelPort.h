@@ -14,6 +14,8 @@ public:
     // The base address of the registers from now on.
     void setBase(int address);
     int base() const { return baseAddress; }
+    // The backend's addresses beyond the standard ones, for the board search.
+    ExtraBases extraBases() const { return access ? access->extraBases() : ExtraBases{}; }
     bool open();
     bool close();
     // Between a successful open and the close.
@@ -23,14 +25,21 @@ public:
     void setBit(int reg, int bit);
     void clearBit(int reg, int bit);
     int testBit(int reg, int bit);
+    // Why a read or write of the registers failed since the open or the last clear (the
+    // backend's reason); nullptr while every access went through.
+    const char* accessFailure() const { return failure; }
+    void clearAccessFailure();
 
     int controlShadow = 0;
     int dataShadow = 0;
 
 private:
+    void noteFailure();
+
     PortAccess* access = nullptr;
     int baseAddress = 0;
     bool opened = false;
+    const char* failure = nullptr;
 };
 
 // Busy-waits ms milliseconds (never returns earlier).

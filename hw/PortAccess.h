@@ -2,6 +2,13 @@
 #pragma once
 #include <cstdint>
 
+// Base addresses a backend reaches beyond the standard printer-port ones (add-in cards).
+struct ExtraBases {
+    static constexpr int kMax = 8;
+    int base[kMax] = {};
+    int count = 0;
+};
+
 class PortAccess {
 public:
     virtual ~PortAccess() = default;
@@ -13,4 +20,17 @@ public:
     virtual const char* failureDetail() const { return ""; }
     // The board's base address from now on, for backends that name the registers.
     virtual void selectBase(uint16_t) {}
+    // After open: the other addresses the board search tries, in the system's order.
+    virtual ExtraBases extraBases() const { return {}; }
+    // Why the first read or write since the open failed; nullptr while none did.
+    virtual const char* accessFailure() const { return accessFailed ? accessReason : nullptr; }
+    virtual void clearAccessFailure() { accessFailed = false; }
+
+protected:
+    // Keeps the reason of the first failed access (later ones add nothing).
+    void noteAccessFailure(const char* format, unsigned address, const char* detail = "");
+
+private:
+    bool accessFailed = false;
+    char accessReason[160] = {};
 };

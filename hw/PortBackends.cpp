@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "platform/Platform.h"
@@ -25,16 +26,11 @@ bool isAbsolute(const char* path) {
 // path as is when absolute, else joined to the executable's directory.
 bool besideExecutable(const char* path, char* out, size_t size) {
     if (isAbsolute(path)) return snprintf(out, size, "%s", path) < static_cast<int>(size);
-    char exe[kPathLength * 2];
-    if (!platform::executablePath(exe, sizeof exe)) return false;
-    char* slash = strrchr(exe, platform::pathSeparator());
-    if (platform::pathSeparator() == '\\') {
-        char* other = strrchr(exe, '/');
-        if (other > slash) slash = other;
-    }
-    if (slash) slash[1] = '\0';
-    else exe[0] = '\0';
-    return snprintf(out, size, "%s%s", exe, path) < static_cast<int>(size);
+    std::string exe;
+    if (!platform::executablePath(exe)) return false;
+    const size_t slash = exe.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
+    exe.resize(slash == std::string::npos ? 0 : slash + 1);
+    return snprintf(out, size, "%s%s", exe.c_str(), path) < static_cast<int>(size);
 }
 
 // "name" alone, or "name:argument" (argument may be empty); case-insensitive name.
@@ -55,6 +51,18 @@ PortAccess* PortBackends::libraryAt(const char* path) {
         return nullptr;
     }
     return &library;
+}
+
+// The file beside the executable (or the absolute path), then the name on the system's
+// search path.
+PortAccess* PortBackends::inpoutAt(const char* path) {
+    char file[kPathLength * 2];
+    const char* fallback = isAbsolute(path) ? "" : path;
+    if (!besideExecutable(path, file, sizeof file) || !inpout.setFiles(path, file, fallback)) {
+        printf("Port library path too long: %s\n", path);
+        return nullptr;
+    }
+    return &inpout;
 }
 
 PortAccess* PortBackends::platformDefault(bool runningOnNT) {
@@ -80,9 +88,12 @@ PortAccess* PortBackends::chosenAccess(const PortChoice& choice) {
         ppdev.setDevice(device);
         return &ppdev;
     }
+    if (const char* path = argumentOf(value, "inpout"); path && (path[-1] != ':' || *path))
+        return inpoutAt(*path ? path : kInpOutLibrary);
     const char* path = argumentOf(value, "library");
     if (path && *path) return libraryAt(path);
-    printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct or library:PATH)\n",
+    printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct, library:PATH, "
+           "inpout or inpout:PATH)\n",
            value);
     return nullptr;
 }
@@ -98,6 +109,12 @@ PortAccess* PortBackends::create(const PortChoice& choice) {
     if (!besideExecutable(traceFile, file, sizeof file)) {
         printf("Trace file path too long: %s\n", traceFile);
         return nullptr;
+    }
+    for (const char* kept : choice.keep) {
+        if (kept && platform::sameFile(file, kept)) {
+            printf("Trace file %s is an input file of the program, no trace written\n", traceFile);
+            return access;
+        }
     }
     trace.wrap(access, file);
     return &trace;

@@ -1,6 +1,7 @@
 // Choosing the port access method named in fenwax.cfg.
 #pragma once
 #include "hw/DirectAccess.h"
+#include "hw/InpOutAccess.h"
 #include "hw/LibraryAccess.h"
 #include "hw/PortAccess.h"
 #include "hw/PpdevAccess.h"
@@ -12,22 +13,28 @@ struct PortChoice {
     const char* trace;   // trace= value; empty = no trace
     int port;            // configured base address (0 = search)
     bool runningOnNT;    // Windows NT family: the default is the port library
+    // Files a trace must never overwrite (the HEX file, the configuration files); unused
+    // entries are nullptr.
+    const char* keep[3] = {};
 };
 
 // Holds every backend; one of them serves the run.
 class PortBackends {
 public:
     // The access method choice names (platform default when empty), wrapped in the VCD trace
-    // when a trace is set. nullptr, after printing why, for an unknown or unusable value.
+    // when a trace is set. nullptr, after printing why, for an unknown or unusable value; a
+    // trace onto a kept file is refused with one line and the access goes on without it.
     PortAccess* create(const PortChoice& choice);
 
 private:
     PortAccess* chosenAccess(const PortChoice& choice);
     PortAccess* platformDefault(bool runningOnNT);
     PortAccess* libraryAt(const char* path);
+    PortAccess* inpoutAt(const char* path);
 
     PpdevAccess ppdev;
     DirectAccess direct;
     LibraryAccess library;
+    InpOutAccess inpout;
     TraceAccess trace;
 };

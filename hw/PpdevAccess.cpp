@@ -6,6 +6,7 @@
 #include <cstring>
 
 #ifdef __linux__
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/ppdev.h>
@@ -41,6 +42,16 @@ bool sysOwnerGroup(const char* path, char* buf, size_t size) {
     return snprintf(buf, size, "%s", owner->gr_name) < static_cast<int>(size);
 }
 
+bool sysAnyEntry(const char* dir, const char* prefix) {
+    DIR* listing = opendir(dir);
+    if (!listing) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(listing))
+        if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) found = true;
+    closedir(listing);
+    return found;
+}
+
 constexpr unsigned long kClaim = PPCLAIM;
 constexpr unsigned long kRelease = PPRELEASE;
 constexpr unsigned long kDataDirection = PPDATADIR;
@@ -56,6 +67,7 @@ int sysClose(int) { return 0; }
 int sysIoctl(int, unsigned long, void*) { errno = ENOSYS; return -1; }
 bool sysReadText(const char*, char*, size_t) { return false; }
 bool sysOwnerGroup(const char*, char*, size_t) { return false; }
+bool sysAnyEntry(const char*, const char*) { return false; }
 constexpr unsigned long kClaim = 0, kRelease = 0, kDataDirection = 0, kWriteData = 0, kReadData = 0,
                         kReadStatus = 0, kWriteControl = 0, kReadControl = 0;
 constexpr int kReadWrite = 2;
@@ -64,46 +76,70 @@ constexpr int kReadWrite = 2;
 constexpr char kProcDir[] = "/proc/sys/dev/parport";
 constexpr char kDefaultDevice[] = "/dev/parport0";
 
-bool searched(int base) {
-    for (int address : kBoardSearchPorts)
-        if (address == base) return true;
-    return false;
-}
-
-// Base address the kernel lists for parportN, or -1.
-int listedBase(const PpdevSystem& system, int n) {
-    char path[64];
-    char text[64];
-    snprintf(path, sizeof path, "%s/parport%d/base-addr", kProcDir, n);
-    if (!system.readText(path, text, sizeof text)) return -1;
-    char* end = nullptr;
-    long base = strtol(text, &end, 10);
-    return end == text ? -1 : static_cast<int>(base);
-}
-
 }  // namespace
 
-const PpdevSystem kernelPpdev = {sysOpen, sysClose, sysIoctl, sysReadText, sysOwnerGroup};
+const PpdevSystem kernelPpdev = {sysOpen, sysClose, sysIoctl, sysReadText, sysOwnerGroup, sysAnyEntry};
 
 void PpdevAccess::setDevice(const char* path) { snprintf(device, sizeof device, "%s", path); }
 
+void PpdevAccess::setRoot(const char* path) { snprintf(root, sizeof root, "%s", path); }
+
+const char* PpdevAccess::rooted(const char* path, char (&out)[kPathLength * 2]) const {
+    snprintf(out, sizeof out, "%s%s", root, path);
+    return out;
+}
+
+// Base address the kernel lists for parportN (the first number of its base-addr), or -1.
+int PpdevAccess::listedBase(int n) const {
+    char path[64];
+    char file[kPathLength * 2];
+    char text[64];
+    snprintf(path, sizeof path, "%s/parport%d/base-addr", kProcDir, n);
+    if (!system->readText(rooted(path, file), text, sizeof text)) return -1;
+    char* end = nullptr;
+    long base = strtol(text, &end, 10);
+    return end == text || base < 0 || base > 0xFFFF ? -1 : static_cast<int>(base);
+}
+
+// No device to open: a driver not loaded, or only a USB printer cable; else the devices
+// exist but not the one wanted (text says which).
+bool PpdevAccess::failMissing(const char* text) {
+    char dir[kPathLength * 2];
+    if (system->anyEntry(rooted("/dev", dir), "parport"))
+        snprintf(detail, sizeof detail, "%s: name one of the /dev/parport* devices (access=ppdev:/dev/parportN).",
+                 text);
+    else if (system->anyEntry(rooted("/dev/usb", dir), "lp"))
+        snprintf(detail, sizeof detail,
+                 "Only a USB printer port (/dev/usb/lp*) here: a USB printer cable cannot drive the board's "
+                 "lines; a PCI/PCIe parallel port card or a board-side USB adapter is needed.");
+    else
+        snprintf(detail, sizeof detail,
+                 "No parallel port device (/dev/parport*): load the drivers (sudo modprobe -a parport_pc ppdev).");
+    return false;
+}
+
 bool PpdevAccess::failOpen(const char* path, int error) {
     if (error == EACCES || error == EPERM) {
+        char file[kPathLength * 2];
         char group[64];
-        if (system->ownerGroup(path, group, sizeof group))
+        if (system->ownerGroup(rooted(path, file), group, sizeof group))
             snprintf(detail, sizeof detail,
-                     "%s: permission denied; join the group %s that owns it "
-                     "(sudo usermod -aG %s $USER) and log in again.",
+                     "%s: permission denied; join the group %s that owns it (sudo usermod -aG %s $USER) and log "
+                     "in again, or install the udev rule of the packages.",
                      path, group, group);
         else
             snprintf(detail, sizeof detail,
-                     "%s: permission denied; join the group that owns it and log in again.", path);
+                     "%s: permission denied; join the group that owns it and log in again, or install the udev "
+                     "rule of the packages.",
+                     path);
     } else if (error == EBUSY) {
         snprintf(detail, sizeof detail,
-                 "%s: the port is claimed by another driver or program (unload lp, close it).", path);
-    } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
-        snprintf(detail, sizeof detail, "%s does not exist: load the ppdev module (sudo modprobe ppdev).",
+                 "%s is busy: another program has claimed the port (stop the printer service, or sudo rmmod lp).",
                  path);
+    } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
+        char text[kPathLength + 32];
+        snprintf(text, sizeof text, "%s does not exist", path);
+        return failMissing(text);
     } else {
         snprintf(detail, sizeof detail, "%s cannot be opened: %s.", path, strerror(error));
     }
@@ -112,7 +148,8 @@ bool PpdevAccess::failOpen(const char* path, int error) {
 
 // Opens and claims one device, in forward (output) mode.
 bool PpdevAccess::openDevice(const char* path, int base) {
-    const int fd = system->open(path, kReadWrite);
+    char file[kPathLength * 2];
+    const int fd = system->open(rooted(path, file), kReadWrite);
     if (fd < 0) return failOpen(path, errno);
     if (system->ioctl(fd, kClaim, nullptr) != 0) {
         const int error = errno;
@@ -127,34 +164,47 @@ bool PpdevAccess::openDevice(const char* path, int base) {
     return true;
 }
 
-// The configured address, or all addresses of the board search when none is configured.
+// The configured address, or every port the kernel lists when none is configured. A port
+// at a standard address must open; another one that does not is left out of the search.
 bool PpdevAccess::open() {
     detail[0] = '\0';
+    clearAccessFailure();
     portCount = 0;
     if (device[0] != '\0') return openDevice(device, -1);
     bool listed = false;
+    bool skipped = false;
     for (int n = 0; n < kMaxPorts; ++n) {
-        const int base = listedBase(*system, n);
+        const int base = listedBase(n);
         if (base < 0) continue;
         listed = true;
-        if (port != 0 ? base != port : !searched(base)) continue;
+        if (port != 0 && base != port) continue;
         char path[32];
         snprintf(path, sizeof path, "/dev/parport%d", n);
-        if (!openDevice(path, base)) {
+        if (openDevice(path, base)) continue;
+        if (port != 0 || isStandardPort(base)) {
             close();
             return false;
         }
+        skipped = true;
     }
-    if (portCount > 0) return true;
-    if (!listed) return failOpen(kDefaultDevice, ENODEV);
-    char addresses[32];
-    if (port != 0) snprintf(addresses, sizeof addresses, "0x%03x", port);
-    else snprintf(addresses, sizeof addresses, "0x378, 0x278 or 0x3bc");
+    if (portCount > 0) {
+        detail[0] = '\0';
+        return true;
+    }
+    if (skipped) return false;
+    if (!listed) return failMissing("No parallel port listed in /proc/sys/dev/parport");
     snprintf(detail, sizeof detail,
-             "No parallel port at %s in %s; set port in fenwax.cfg, or name the device "
+             "No parallel port at 0x%03x in %s; set port in fenwax.cfg, or name the device "
              "(access=ppdev:/dev/parportN).",
-             addresses, kProcDir);
+             port, kProcDir);
     return false;
+}
+
+ExtraBases PpdevAccess::extraBases() const {
+    ExtraBases extra;
+    for (int i = 0; i < portCount && extra.count < ExtraBases::kMax; ++i)
+        if (ports[i].base >= 0 && !isStandardPort(ports[i].base)) extra.base[extra.count++] = ports[i].base;
+    return extra;
 }
 
 void PpdevAccess::close() {
@@ -179,7 +229,8 @@ uint8_t PpdevAccess::readByte(uint16_t address) {
     unsigned char value = 0xFF;  // no port there: an empty bus
     if (port) {
         const unsigned long request = reg == 0 ? kReadData : reg == 1 ? kReadStatus : kReadControl;
-        system->ioctl(port->fd, request, &value);
+        if (system->ioctl(port->fd, request, &value) != 0)
+            noteAccessFailure("reading port 0x%03X through ppdev failed: %s", address, strerror(errno));
     }
     return value;
 }
@@ -189,5 +240,6 @@ void PpdevAccess::writeByte(uint16_t address, uint8_t value) {
     Port* port = portAt(address, reg);
     if (!port || reg == 1) return;
     unsigned char byte = value;
-    system->ioctl(port->fd, reg == 0 ? kWriteData : kWriteControl, &byte);
+    if (system->ioctl(port->fd, reg == 0 ? kWriteData : kWriteControl, &byte) != 0)
+        noteAccessFailure("writing port 0x%03X through ppdev failed: %s", address, strerror(errno));
 }

@@ -76,15 +76,21 @@ bool ProgrammerBoard::detect() {
     return !lines.dataInHigh();
 }
 
+bool ProgrammerBoard::detectAt(int address) {
+    lines.port().setBase(address);
+    return detect();
+}
+
 bool ProgrammerBoard::findBoard(int configuredPort) {
     if (configuredPort != 0) {
         lines.port().setBase(configuredPort);
         if (detect()) return true;
     } else {
-        for (int address : kBoardSearchPorts) {
-            lines.port().setBase(address);
-            if (detect()) return true;
-        }
+        for (int address : kBoardSearchPorts)
+            if (detectAt(address)) return true;
+        const ExtraBases extra = lines.port().extraBases();
+        for (int i = 0; i < extra.count; ++i)
+            if (!isStandardPort(extra.base[i]) && detectAt(extra.base[i])) return true;
     }
     printf("Error: programmer not found !\n");
     return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "hw/BoardLines.h"
 #include "hw/ParallelPort.h"
@@ -13,6 +14,8 @@ namespace {
 
 // The one port the handler leaves safe: registered at start-up.
 ParallelPort* registeredPort = nullptr;
+int exitStatusAfterInterrupt = kExitInterrupted;
+const char* interruptNote = "";
 
 volatile sig_atomic_t backendDepth = 0;
 volatile sig_atomic_t operationDepth = 0;
@@ -52,11 +55,17 @@ void say(int fd, const char (&text)[N]) {
     (void)ignored;
 }
 
+void sayInterrupted() {
+    say(STDOUT_FILENO, kMessage);
+    ssize_t ignored = write(STDOUT_FILENO, interruptNote, strlen(interruptNote));
+    (void)ignored;
+}
+
 // From the signal handler or after a backend call: nothing but async-signal-safe calls.
 void finish() {
     releaseBoard();
-    say(STDOUT_FILENO, kMessage);
-    _exit(kExitInterrupted);
+    sayInterrupted();
+    _exit(exitStatusAfterInterrupt);
 }
 
 bool outputLost() { return std::ferror(stdout) != 0; }
@@ -66,9 +75,9 @@ void finishOperation() {
     const bool interrupted = operationInterrupted;
     std::fflush(stdout);
     releaseBoard();
-    if (interrupted) say(STDOUT_FILENO, kMessage);
+    if (interrupted) sayInterrupted();
     else say(STDERR_FILENO, kOutputLostMessage);
-    _exit(interrupted ? kExitInterrupted : kExitOutputLost);
+    _exit(interrupted ? exitStatusAfterInterrupt : kExitOutputLost);
 }
 
 }  // namespace
@@ -102,7 +111,9 @@ void interruptShutdown() {
     finish();
 }
 
-void installInterruptShutdown(ParallelPort& port) {
+void installInterruptShutdown(ParallelPort& port, int exitStatus, const char* note) {
     registeredPort = &port;
+    exitStatusAfterInterrupt = exitStatus;
+    interruptNote = note;
     platform::onInterrupt(interruptShutdown);
 }

@@ -40,5 +40,6 @@ constexpr int kExitOutputLost = 1;
 void interruptShutdown();
 
 // From now on an interrupt powers the board on port down, releases the port, prints one
-// line and ends the program with kExitInterrupted (during an operation at its safe points).
-void installInterruptShutdown(ParallelPort& port);
+// line (and note, a static text, after it) and ends the program with exitStatus (during an
+// operation at its safe points).
+void installInterruptShutdown(ParallelPort& port, int exitStatus = kExitInterrupted, const char* note = "");

@@ -17,7 +17,12 @@ public:
     uint8_t readByte(uint16_t address) override;
     void writeByte(uint16_t address, uint8_t value) override;
     const char* failureDetail() const override;
+    const char* accessFailure() const override { return inner ? inner->accessFailure() : nullptr; }
+    void clearAccessFailure() override {
+        if (inner) inner->clearAccessFailure();
+    }
     void selectBase(uint16_t base) override;
+    ExtraBases extraBases() const override { return inner->extraBases(); }
 
     static constexpr int kLines = 10;
 

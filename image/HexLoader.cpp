@@ -1,11 +1,14 @@
 #include "image/HexLoader.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "image/HexRecordParser.h"
 #include "model/AddressMap.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -207,6 +210,11 @@ bool Load::readRecords(std::FILE* file) {
 
 bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
     images.clear();
+    // Refused before any open: a FIFO would wait for a writer, a device never end.
+    if (const char* kind = platform::notRegularFile(fileName)) {
+        std::printf("File \"%s\" cannot be loaded: it is %s\n", fileName, kind);
+        return false;
+    }
     std::FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         std::printf("File \"%s\" not found\n", fileName);
@@ -221,6 +229,11 @@ bool loadHexStream(std::FILE* file, const char* fileName, const ChipDefinition& 
     images.clear();
     std::printf("Loading file -");
     if (!Load(fileName, chip, images).readRecords(file)) {
+        images.clear();
+        return false;
+    }
+    if (std::ferror(file)) {
+        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
         images.clear();
         return false;
     }

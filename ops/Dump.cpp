@@ -1,4 +1,5 @@
 // R and D: hexadecimal dumps of program memory and data EEPROM, stopped by a key press.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -31,6 +32,12 @@ DumpRange dumpRange(const Session& s, int adr1, int adr2, int last) {
     return {first, end - first + 1};
 }
 
+// A range longer than the memory it walks is cut to one pass over it.
+DumpRange onePass(DumpRange range, int64_t cells) { return {range.first, std::min(range.count, cells)}; }
+
+// PIC18 table pointer addresses: 22 bits.
+constexpr int64_t kPic18TableSpace = 0x400000;
+
 // The 14-bit chip's address counter on to the next cell.
 void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
@@ -41,23 +48,28 @@ using read14::stepAddressCounter;
 // cell (or an interrupt) stops the walk there. showCell reads and prints the cell at an address; next moves
 // the chip on to the following cell. Returns where the next dump of this memory continues.
 template <class ShowCell, class Next>
-int walkCells(DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
+int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
     int running = range.first;
     for (int64_t i = 0; i < range.count; ++i) {
         const int address = running & mask;
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
         showCell(address);
         fflush(stdout);  // the cell is on the screen before a key can end the dump
-        if (platform::keyPressed() || interruptStopRequested()) return address;
+        if (platform::keyPressed() || operationStopped(s)) return address;
         running = address + 1;
         next();
     }
     return running;
 }
 
+// Beyond program memory (ID, configuration, device ID) the bytes are read and labelled at
+// the address as typed; inside it the walk wraps.
 int dumpPic18Program(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
-    int pointer = range.first & s.chip.program;  // where the chip's table pointer stands
+    const bool beyond = range.first > s.chip.program;
+    const int mask = beyond ? INT32_MAX : s.chip.program;
+    range = onePass(range, beyond ? kPic18TableSpace - range.first : int64_t{s.chip.program} + 1);
+    int pointer = range.first & mask;  // where the chip's table pointer stands
     engine.setTablePointer(pointer);
     auto showByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
@@ -69,7 +81,7 @@ int dumpPic18Program(Session& s, DumpRange range) {
         else
             printf("%02X ", v);
     };
-    return walkCells(range, s.chip.program, 16, showByte, [] {});
+    return walkCells(s, range, mask, 16, showByte, [] {});
 }
 
 int dump14BitProgram(Session& s, DumpRange range) {
@@ -77,9 +89,10 @@ int dump14BitProgram(Session& s, DumpRange range) {
     printf("moving pointer, wait...");
     fflush(stdout);
     stepAddressCounter(engine, range.first, s.chip.program);
+    range = onePass(range, int64_t{s.chip.program} + 1);
     printf("\r                       ");
     auto showWord = [&engine](int) { printWord14(read14::programWord(engine)); };
-    return walkCells(range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
+    return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
 // The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
@@ -94,16 +107,18 @@ int dumpPic18Data(Session& s, DumpRange range) {
     if (beyondPic18DumpedEeprom(s, range))
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
     pic18::selectDataEeprom(engine);
+    range = onePass(range, int64_t{mask} + 1);
     auto showByte = [&engine](int address) { printf("%02X ", pic18::readEepromByte(engine, address)); };
-    return walkCells(range, mask, 8, showByte, [] {});
+    return walkCells(s, range, mask, 8, showByte, [] {});
 }
 
 int dump14BitData(Session& s, DumpRange range) {
     SerialProgrammer& engine = s.engine;
     read14::enterEeprom(engine);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
+    range = onePass(range, int64_t{s.chip.eeprom} + 1);
     auto showByte = [&engine](int) { printf("%02X ", read14::eepromByte(engine)); };
-    return walkCells(range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
+    return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 
 // Chip powered and the key watched for the length of one dump.

@@ -144,6 +144,23 @@ void reachCounterWord(Session& s, int countAddress) {
     for (int address = map14::kConfigBase; address < countAddress; ++address) s.engine.sendCommand(kIncrementAddress);
 }
 
+// Programs word into the counter word and reads it back; a word that did not take is said
+// and counted.
+bool storeCounterWord(Session& s, int countAddress, int word) {
+    reachCounterWord(s, countAddress);
+    // The word holds 14 bits; the stop bit of the frame stays 0.
+    s.engine.sendCommandWithData(kLoadProgramData, word);
+    s.engine.sendCommand(kBeginProgramming);
+    delayMs(s.chip.delay[0]);
+    if (s.chip.family == Family::endCommand14) s.engine.sendCommand(kEndProgramming);
+    const int stored = s.engine.readData(kReadProgramData) & map14::kWordMask;
+    s.board.powerDown();
+    if (stored == word) return true;
+    printf("\rcycle counter not stored: the chip reads 0x%04X", stored);
+    ++s.errorTotal;
+    return false;
+}
+
 }  // namespace
 
 void eraseProgramMemory(Session& s) {
@@ -201,23 +218,23 @@ void eraseAllMemory(Session& s) {
 void readCycleCounter(Session& s, int countAddress) {
     if (countAddress == 0) return;
     reachCounterWord(s, countAddress);
-    s.cycleCounter = s.engine.readData(kReadProgramData);
+    s.counterWord = s.engine.readData(kReadProgramData);
     s.board.powerDown();
+    s.cycleCounter = s.counterWord;
     // An erased word (a new or erased chip) has counted no cycle yet, unless an erase that
-    // did not finish left the count in the recovery file.
+    // did not finish left the count in the recovery file (EP and EA then put that back).
     if (s.cycleCounter == map14::kErasedWord) {
         s.cycleCounter = 0;
         recoverCycleCounter(s);
+        if (s.cycleCounter != 0) s.counterWord = s.cycleCounter;
     }
 }
 
-void writeCycleCounter(Session& s, int countAddress) {
-    if (countAddress == 0) return;
-    reachCounterWord(s, countAddress);
-    // The word holds 14 bits; the stop bit of the frame stays 0.
-    s.engine.sendCommandWithData(kLoadProgramData, s.cycleCounter & map14::kWordMask);
-    s.engine.sendCommand(kBeginProgramming);
-    delayMs(s.chip.delay[0]);
-    if (s.chip.family == Family::endCommand14) s.engine.sendCommand(kEndProgramming);
-    s.board.powerDown();
+bool writeCycleCounter(Session& s, int countAddress) {
+    if (countAddress == 0) return true;
+    return storeCounterWord(s, countAddress, s.cycleCounter & map14::kWordMask);
+}
+
+void restoreCycleCounter(Session& s, int countAddress) {
+    if (countAddress != 0) storeCounterWord(s, countAddress, s.counterWord & map14::kWordMask);
 }

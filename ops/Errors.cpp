@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "hw/Shutdown.h"
+
 void startErrorCount(Session& s) { s.errorCount = 0; }
 
 bool countMismatch(Session& s, bool bellOnFirst) {
@@ -13,6 +15,24 @@ bool countMismatch(Session& s, bool bellOnFirst) {
     s.board.powerDown();
     return true;
 }
+
+void startPortWatch(Session& s) {
+    s.lines.port().clearAccessFailure();
+    s.portFailureReported = false;
+}
+
+bool portAccessFailed(Session& s) {
+    const char* reason = s.lines.port().accessFailure();
+    if (!reason) return false;
+    if (s.portFailureReported) return true;
+    s.portFailureReported = true;
+    ++s.errorTotal;
+    printf("\nPort access failed, operation stopped: %s\n", reason);
+    s.board.powerDown();
+    return true;
+}
+
+bool operationStopped(Session& s) { return interruptStopRequested() || portAccessFailed(s); }
 
 void finishVerify(Session& s) {
     s.board.powerDown();

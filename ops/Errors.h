@@ -10,6 +10,17 @@ void startErrorCount(Session& s);
 // caller then returns at once.
 bool countMismatch(Session& s, bool bellOnFirst);
 
+// A new command: port access failures of earlier ones are forgotten.
+void startPortWatch(Session& s);
+// True when a port access of the current command failed. The first call that sees it prints
+// the failure with the backend's reason, powers the board down (as far as the port still
+// lets it) and counts it for the batch status; the operation then stops.
+bool portAccessFailed(Session& s);
+
+// A safe point of an operation: true when it must stop, for an interrupt or a failed port
+// access (reported as portAccessFailed does).
+bool operationStopped(Session& s);
+
 // A verify run that compared everything: powers the board down and prints its "Done." line.
 void finishVerify(Session& s);
 // False, after printing the refusal, for a chip type without data EEPROM.

@@ -13,7 +13,11 @@ void eraseProgramMemory(Session& s);
 void eraseDataMemory(Session& s);
 void eraseAllMemory(Session& s);
 void readCycleCounter(Session& s, int countAddress);
-void writeCycleCounter(Session& s, int countAddress);
+// Programs cycleCounter into the counter word and reads it back. False, after the line that
+// says what the chip holds (counted for the batch status), when it did not take.
+bool writeCycleCounter(Session& s, int countAddress);
+// EP, EA: the counter word back as it was read, an erased one left erased.
+void restoreCycleCounter(Session& s, int countAddress);
 
 // adr1, adr2: the typed addresses, -1 when not given.
 void dumpProgramMemory(Session& s, int adr1, int adr2);

@@ -21,6 +21,8 @@ struct Session {
 
     // The erase/write cycle count read from or to be written to the chip's counter word.
     int cycleCounter = 0;
+    // The counter word as last read from the chip (0x3FFF on a new chip).
+    int counterWord = 0;
     // Mismatches of the current write or verify run, and of all runs together with the
     // operations refused for a wrong or missing chip (the batch status).
     int errorCount = 0;
@@ -34,6 +36,8 @@ struct Session {
     bool calibrationNoticed = false;
     // Family 4: the chip's bandgap bits, programmed in place of the file's.
     int savedBandgap = 0;
+    // A failed port access of the current command was reported (and counted).
+    bool portFailureReported = false;
     // The recovery file (empty: none is kept); whether this run wrote it, and whether a
     // calibration restore read back wrong (the file then stays).
     const char* recoveryPath = "";

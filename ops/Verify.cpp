@@ -38,26 +38,32 @@ bool checkConfigCell(Session& s, const MemoryCell& cell) {
 
 void verify14(Session& s) {
     startErrorCount(s);
-    startCalibrationNotice(s);
     s.engine.setFamily(s.chip.family);
     if (walkRegion(s, Region14::program, checkProgramCell) && walkRegion(s, Region14::eeprom, checkEepromCell) &&
         walkRegion(s, Region14::config, checkConfigCell))
         finishVerify(s);
 }
 
-}  // namespace
-
-void verifyChip(Session& s) {
+// One pass; the calibration line of a command is printed in its first pass only.
+void verifyPass(Session& s) {
     if (isPic14(s.chip.family)) verify14(s);
     else if (s.chip.family == Family::pic18) verifyPic18(s);
 }
 
+}  // namespace
+
+void verifyChip(Session& s) {
+    startCalibrationNotice(s);
+    verifyPass(s);
+}
+
 void verifyVddRange(Session& s) {
+    startCalibrationNotice(s);
     s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
-    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !interruptStopRequested(); ++i) {
+    for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !operationStopped(s); ++i) {
         printf("\nVdd = %3.1f\n", VddTable[i]);
         s.board.setVdd(s.settings.vddvar[i]);
-        verifyChip(s);
+        verifyPass(s);
     }
     s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
 }

@@ -26,7 +26,15 @@ int configMask(const ChipDefinition& chip, int address) {
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
-// Each returns false after a break-off or an interrupt.
+// The mismatch line and its count; true when the run must stop. A failed port access
+// stops it without the line: what was read is no reading of the chip.
+bool reportByteMismatch(Session& s, int address, int expected, int actual) {
+    if (portAccessFailed(s)) return true;
+    printf(kByteError, address, expected, actual);
+    return countMismatch(s, true);
+}
+
+// Each returns false after a break-off.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
     if (address < kProgramCells) s.engine.setTablePointer(address);
@@ -36,15 +44,27 @@ bool verifyProgramMemory(Session& s) {
         const int actual = s.engine.readData(kTableRead);
         const int expected = s.images.program[address].value;
         printf("%04x\b\b\b\b", address);
-        if (actual != expected) {
-            printf(kByteError, address, expected, actual);
-            if (countMismatch(s, true)) return false;
-        }
+        if (actual != expected && reportByteMismatch(s, address, expected, actual)) return false;
+        if (portAccessFailed(s)) return false;
         const int next = nextProgramByte(s.images, address + 1);
         if (next < kProgramCells && next != address + 1) s.engine.setTablePointer(next);
         address = next;
     }
     printf("\rChecking program memory - complete!             \n");
+    return true;
+}
+
+// The ID bytes the file gives, compared without a progress line of their own.
+bool verifyIdLocations(Session& s) {
+    int pointer = -1;
+    for (int i = 0; i < kIdCells && s.images.id[i].present; ++i) {
+        const MemoryCell& cell = s.images.id[i];
+        if (cell.address != pointer) s.engine.setTablePointer(cell.address);
+        const int actual = s.engine.readData(kTableRead);
+        pointer = cell.address + 1;
+        if (actual != cell.value && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (portAccessFailed(s)) return false;
+    }
     return true;
 }
 
@@ -62,6 +82,7 @@ bool verifyDataEeprom(Session& s) {
             if (countMismatch(s, true)) return false;
         }
         printf("\r");
+        if (portAccessFailed(s)) return false;
     }
     printf("Checking EEPROM memory  - complete!\n");
     return true;
@@ -77,10 +98,8 @@ bool verifyConfiguration(Session& s) {
         const int actual = s.engine.readData(kTableRead) & mask;
         const MemoryCell* next = i + 1 < kConfigCells ? &image[i + 1] : nullptr;
         if (next && next->present && next->address != cell.address + 1) s.engine.setTablePointer(next->address);
-        if (actual != (cell.value & mask)) {
-            printf(kByteError, cell.address, cell.value, actual);
-            if (countMismatch(s, true)) return false;
-        }
+        if (actual != (cell.value & mask) && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (portAccessFailed(s)) return false;
     }
     printf("\rChecking config memory  - complete!\n");
     return true;
@@ -92,5 +111,6 @@ void verifyPic18(Session& s) {
     s.engine.setFamily(s.chip.family);
     s.board.powerUp();
     startErrorCount(s);
-    if (verifyProgramMemory(s) && verifyDataEeprom(s) && verifyConfiguration(s)) finishVerify(s);
+    if (verifyProgramMemory(s) && verifyIdLocations(s) && verifyDataEeprom(s) && verifyConfiguration(s))
+        finishVerify(s);
 }

@@ -80,12 +80,13 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
         if (interruptStopRequested()) return false;
         const MemoryCell& cell = image[i];
         stepTo(s, walk, cell.address);
-        if (visit(s, cell)) return false;
+        if (visit(s, cell) || portAccessFailed(s)) return false;
     }
     return true;
 }
 
 bool reportMismatch(Session& s, Region14 region, int address, int expected, int actual) {
+    if (portAccessFailed(s)) return true;  // what was read is no reading of the chip
     const bool bellInMessage = walkOf(region).bellInMessage;
     printf("\nError 0x0%04X.  Expected: 0x0%04X  Actual: 0x0%04X%s\r\n", address, expected, actual,
            bellInMessage ? "\a" : "");

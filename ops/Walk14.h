@@ -26,5 +26,5 @@ bool reportMismatch(Session& s, Region14 region, int address, int expected, int 
 // Family 4 keeps its factory calibration in the last program word: true for that cell, which
 // write and verify then leave alone. The first such cell of a run prints one line with verb.
 bool isKeptCalibration(Session& s, const MemoryCell& cell, const char* verb);
-// A new write or verify run: the calibration line may be printed again.
+// A new write or verify command: the calibration line may be printed again.
 void startCalibrationNotice(Session& s);

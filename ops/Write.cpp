@@ -54,8 +54,7 @@ void storeIncrementedCounter(Session& s) {
     if (s.chip.count == 0) return;
     printf("\nWriting cycle counter...");
     ++s.cycleCounter;
-    writeCycleCounter(s, s.chip.count);
-    printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
+    if (writeCycleCounter(s, s.chip.count)) printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
 }
 
 // What happens before the walk, by family.
@@ -85,7 +84,7 @@ void write14(Session& s, void (*prepare)(Session&), bool erases) {
     } else if (interruptStopRequested()) {
         s.board.powerDown();  // the counter write starts from a fresh power-up
     }
-    if (complete || erases) storeIncrementedCounter(s);
+    if ((complete || erases) && !portAccessFailed(s)) storeIncrementedCounter(s);
     closeRecoveryNote(s);
 }
 

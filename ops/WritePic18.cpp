@@ -2,6 +2,7 @@
 // configuration bytes, with no read-back; the verify does the comparing.
 #include <cstdio>
 
+#include "ops/Errors.h"
 #include "hw/Shutdown.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
@@ -59,7 +60,7 @@ void writeBlock(Session& s, const int (&words)[kBlockWords]) {
 void writeProgramMemory(Session& s) {
     selectWrites(s.engine, false);
     for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
-        if (interruptStopRequested()) return;
+        if (operationStopped(s)) return;
         int words[kBlockWords];
         bool any = false;
         for (int k = 0; k < kBlockWords; ++k) {
@@ -72,6 +73,7 @@ void writeProgramMemory(Session& s) {
         writeBlock(s, words);
         printf("\rWriting program memory at adress %04x", b);
     }
+    if (operationStopped(s)) return;
     printf("\rWriting program memory  - complete!         \n");
 }
 
@@ -147,11 +149,12 @@ void writeConfiguration(Session& s) {
 void writePic18(Session& s) {
     if (interruptStopRequested()) return;
     eraseAllMemory(s);
+    if (operationStopped(s)) return;
     s.board.powerUp();
     using Section = void (*)(Session&);
     const Section sections[] = {writeProgramMemory, writeDataEeprom, writeIdLocations, writeConfiguration};
     for (Section section : sections)
-        if (!interruptStopRequested()) section(s);
+        if (!operationStopped(s)) section(s);
     s.board.powerDown();
-    if (!interruptStopRequested()) verifyPic18(s);
+    if (!operationStopped(s)) verifyPic18(s);
 }

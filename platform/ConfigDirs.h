@@ -6,7 +6,7 @@
 namespace platform {
 
 constexpr int kConfigDirsMax = 3;
-constexpr size_t kConfigDirLength = 260;
+constexpr size_t kConfigDirLength = 4096;  // long executable paths included
 
 // The directories in search order, each ending with the path separator.
 struct ConfigDirs {

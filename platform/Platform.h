@@ -2,12 +2,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <cstdio>
 
 namespace platform {
 
-// Full path of the running executable into buf; false when unknown or too long.
+// Full path of the running executable, of any length; false when the system cannot say.
+bool executablePath(std::string& path);
+// The same into buf; false when unknown or too long for it.
 bool executablePath(char* buf, size_t size);
+// Why path cannot be read as a file ("a directory", "a FIFO", "a device", "a socket"), or
+// nullptr for a regular file or one that does not exist. Never opens it.
+const char* notRegularFile(const char* path);
+// Both paths name one existing file.
+bool sameFile(const char* a, const char* b);
 // Directory separator of executable paths.
 char pathSeparator();
 // Windows NT family (always false elsewhere).

@@ -155,4 +155,19 @@ log=$(cd "$win" && wine tolbrun.exe 'examples\blink84' /16f84a /P /V </dev/null 
   fail "the zip's tolbrun.exe on its simulated board failed: $log"
 expect_in "$log" "Writing complete." "the zip's simulated board"
 expect_in "$(cat "$win/sim/simboard.log")" "violations 0" "the zip's simulated board's log"
+# The real installation, on CI's throw-away machine only (it changes /usr and /etc): the
+# package installs with apt-get, its demo runs, its manual page shows, and a program
+# with no fenwax.cfg anywhere says where it looked. Purged again afterwards.
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tolbrun >/dev/null 2>&1; then
+  echo "== apt-get install of the package"
+  trap 'apt-get purge -y -q tolbrun >/dev/null 2>&1 || true; cleanup' EXIT
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >/dev/null
+  log=$(HOME=$scratch/installed TMPDIR=$scratch tolbrun-demo </dev/null 2>&1) || fail "installed tolbrun-demo failed: $log"
+  expect_in "$log" "Writing complete." "the installed tolbrun-demo"
+  expect_in "$(MANWIDTH=200 man -P cat tolbrun 2>/dev/null)" "tolbrun - program PIC microcontrollers" "man tolbrun"
+  mkdir -p "$scratch/nobody"
+  log=$(cd "$scratch" && HOME=$scratch/nobody tolbrun x </dev/null 2>&1) && fail "tolbrun without fenwax.cfg ended with status 0"
+  expect_in "$log" "Looked in: /usr/lib/tolbrun/, $scratch/nobody/.config/tolbrun/, /etc/tolbrun/" "tolbrun without fenwax.cfg"
+  apt-get purge -y -q tolbrun >/dev/null
+fi
 echo "packages: $deb $zip"

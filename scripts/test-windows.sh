@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll with
-# mingw-w64 into build-windows, then runs under wine the platform checks and the end-to-end
-# suite, which runs the same sessions on the Linux and the Windows binary and compares them.
+# The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll and
+# inpoutx64.dll with mingw-w64 into build-windows, then runs under wine the platform checks
+# and the end-to-end suite, which runs the same sessions on the Linux and the Windows binary
+# and compares them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 triple=x86_64-w64-mingw32
 
-# cross_build <triple> <build dir>: tolbrun.exe, WINIO.dll (the simulated board) and the
-# platform checks.
+# cross_build <triple> <build dir>: tolbrun.exe, tolbrun-calibrate.exe, WINIO.dll and the
+# InpOut DLL (the simulated board) and the platform checks.
 cross_build() {
   local arch=${1%%-*}
   cmake -S . -B "$2" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$2" -j "$jobs" --target tolbrun simboard
+  cmake --build "$2" -j "$jobs" --target tolbrun tolbrun-calibrate simboard siminpout
   "$1-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
     tests/windows/platform_check.cpp platform/*.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
 }
@@ -22,7 +23,8 @@ cross_build() {
 cross_build "$triple" build-windows
 
 # Nothing but the system's own DLLs may be needed beside the binaries.
-for binary in build-windows/tolbrun.exe build-windows/WINIO.dll; do
+for binary in build-windows/tolbrun.exe build-windows/tolbrun-calibrate.exe build-windows/WINIO.dll \
+              build-windows/inpoutx64.dll; do
   foreign=$("$triple-objdump" -p "$binary" | sed -n 's/^\s*DLL Name: //p' |
             grep -viE '^(kernel32|msvcrt|user32|advapi32|ws2_32|ntdll)\.dll$' || true)
   if [ -n "$foreign" ]; then

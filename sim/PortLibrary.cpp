@@ -1,5 +1,6 @@
 // The simulated board as a port library with the four WinIo functions, so the real
-// program drives it through access=library:PATH (or as WINIO.dll on Windows).
+// program drives it through access=library:PATH (or as WINIO.dll on Windows); built with
+// SIM_INPOUT, with InpOut's three functions instead (access=inpout, inpoutx64.dll).
 // Its configuration is simboard.cfg beside the library, or the file TOLBRUN_SIMBOARD names.
 #include <cstdint>
 #include <cstdio>
@@ -49,9 +50,7 @@ std::unique_ptr<SimBoard> createBoard() {
     return std::make_unique<SimBoard>(defaults);
 }
 
-}  // namespace
-
-SIM_EXPORT bool SIM_CALL InitializeWinIo() {
+bool openBoard() {
     if (board) return true;
     board = createBoard();
     if (board->open()) return true;
@@ -59,6 +58,26 @@ SIM_EXPORT bool SIM_CALL InitializeWinIo() {
     board.reset();
     return false;
 }
+
+}  // namespace
+
+#ifdef SIM_INPOUT
+
+// The board opens at the first call and closes when the library is unloaded.
+SIM_EXPORT int SIM_CALL IsInpOutDriverOpen() { return openBoard() && board->configuration().driverOpen; }
+
+SIM_EXPORT short SIM_CALL Inp32(short port) {
+    if (!IsInpOutDriverOpen()) return 0;
+    return board->readByte(static_cast<uint16_t>(port));
+}
+
+SIM_EXPORT void SIM_CALL Out32(short port, short data) {
+    if (IsInpOutDriverOpen()) board->writeByte(static_cast<uint16_t>(port), static_cast<uint8_t>(data));
+}
+
+#else
+
+SIM_EXPORT bool SIM_CALL InitializeWinIo() { return openBoard(); }
 
 SIM_EXPORT void SIM_CALL ShutdownWinIo() {
     if (!board) return;
@@ -79,3 +98,5 @@ SIM_EXPORT bool SIM_CALL SetPortVal(uint16_t port, uint32_t value, uint8_t size)
     for (int i = 0; i < size; ++i) board->writeByte(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
     return true;
 }
+
+#endif

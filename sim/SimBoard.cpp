@@ -1,6 +1,7 @@
 #include "sim/SimBoard.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "sim/Pic14Protocol.h"
 #include "sim/Pic18Protocol.h"
@@ -51,6 +52,7 @@ SimBoard::~SimBoard() { close(); }
 void SimBoard::setUp() {
     if (!config.log.empty()) log.openFile(config.log);
     volts = supplyForPotentiometer(config.vdd, potValue);
+    writeMeter();
     if (config.chip == "none") {
         log.event("board at 0x%03X, socket empty", config.port);
         return;
@@ -130,7 +132,23 @@ void SimBoard::writeData(uint8_t value, SimClock::time_point now) {
         potSelected = false;
         potentiometerFrameEnd();
     }
-    if ((before ^ value) & 0x0F) updatePower(now);
+    if ((before ^ value) & 0x0F) {
+        updatePower(now);
+        writeMeter();
+    }
+}
+
+double SimBoard::meterVolts() const {
+    const uint8_t mine = wiringLines(config.wiring);
+    return (data & mine) == mine ? volts : 0.0;
+}
+
+void SimBoard::writeMeter() const {
+    if (config.meter.empty()) return;
+    if (FILE* file = fopen(config.meter.string().c_str(), "wb")) {
+        fprintf(file, "%.3f\n", meterVolts());
+        fclose(file);
+    }
 }
 
 void SimBoard::potentiometerFrameEnd() {
@@ -144,6 +162,7 @@ void SimBoard::potentiometerFrameEnd() {
     if (socket) socket->volts = volts;
     log.event("supply %.2f V (potentiometer %d)%s", volts, potValue, active ? " while the chip is powered" : "");
     updatePower(SimClock::now());
+    writeMeter();
 }
 
 void SimBoard::updatePower(SimClock::time_point now) {

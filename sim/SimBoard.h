@@ -31,6 +31,9 @@ public:
     SimChip* chip() { return chipInSocket.get(); }
     bool chipPowered() const { return active; }
     double supplyVolts() const { return volts; }
+    // What a meter on the supply pin of the socket reads: the supply while the switch lines of
+    // the board's wiring are on, else 0.
+    double meterVolts() const;
     int potentiometer() const { return potValue; }
     const SimConfig& configuration() const { return config; }
     const std::vector<std::string>& logLines() const { return log.lines(); }
@@ -45,6 +48,7 @@ private:
     void writeControl(uint8_t value, SimClock::time_point now);
     void potentiometerFrameEnd();
     void updatePower(SimClock::time_point now);
+    void writeMeter() const;
     bool chipPresent() const { return chipInSocket && !socket->pulled; }
     bool hostDataHigh() const { return !(control & 0x02); }
     bool clockHigh() const { return !(control & 0x01); }

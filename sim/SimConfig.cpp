@@ -68,11 +68,11 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         config.port = static_cast<uint16_t>(number);
         return true;
     }
-    if (key == "state" || key == "log") {
+    if (key == "state" || key == "log" || key == "meter") {
         if (value.empty()) return false;
         std::filesystem::path path = value;
         if (path.is_relative()) path = baseDir / path;
-        (key == "state" ? config.state : config.log) = path;
+        (key == "state" ? config.state : key == "log" ? config.log : config.meter) = path;
         return true;
     }
     if (key == "vdd") {
@@ -90,6 +90,10 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         if (!scanNumber(value, 16, number) || number < 0 || number > 0x3FFF) return false;
         (key == "osccal" ? config.osccal : config.bandgap) = static_cast<int>(number);
         return true;
+    }
+    if (key == "driver") {
+        config.driverOpen = lower(value) == "open";
+        return config.driverOpen || lower(value) == "closed";
     }
     if (key == "devid") {
         if (!scanNumber(value, 16, number) || number < 0 || number > 0xFFFF) return false;

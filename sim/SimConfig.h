@@ -21,12 +21,14 @@ struct SimConfig {
     uint16_t port = 0x378;
     std::filesystem::path state;  // empty = the chip lives only in memory
     std::filesystem::path log;    // empty = the log is kept in memory only
+    std::filesystem::path meter;  // the socket's supply voltage, rewritten on each change; empty = none
     // Potentiometer values that give 2.0, 2.5 ... 5.5 V.
     std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
     int osccal = 0x3430;
     int bandgap = 0x2000;
     int devid = -1;          // what the device-ID address reads; -1: the chip type's ID
     double timescale = 1.0;  // factor on the chip's programming and erase times
+    bool driverOpen = true;  // false: the InpOut stand-in reports its driver not open
     int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never
     // The board signals the process after this many port writes, or programming and erase
     // cycles (0 never), with signal: int, term, hup, quit, kill or pipe.

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <time.h>
@@ -10,12 +11,41 @@
 
 namespace platform {
 
+bool executablePath(std::string& path) {
+    // readlink fills the buffer at most: a result that filled it may be cut, so it grows.
+    for (size_t size = 256; size <= (size_t{1} << 20); size *= 2) {
+        path.resize(size);
+        const ssize_t n = readlink("/proc/self/exe", path.data(), size);
+        if (n <= 0) return false;
+        if (static_cast<size_t>(n) < size) {
+            path.resize(static_cast<size_t>(n));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool executablePath(char* buf, size_t size) {
-    if (size == 0) return false;
-    ssize_t n = readlink("/proc/self/exe", buf, size - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= size - 1) return false;
-    buf[n] = '\0';
+    std::string path;
+    if (size == 0 || !executablePath(path) || path.size() >= size) return false;
+    memcpy(buf, path.c_str(), path.size() + 1);
     return true;
+}
+
+const char* notRegularFile(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    if (S_ISDIR(info.st_mode)) return "a directory";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    return "not a regular file";
+}
+
+bool sameFile(const char* a, const char* b) {
+    struct stat first {}, second {};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 char pathSeparator() { return '/'; }

@@ -27,6 +27,36 @@ bool executablePath(char* buf, size_t size) {
     return true;
 }
 
+bool executablePath(std::string& path) {
+    // Long paths reach 32767 characters; a buffer the path filled was too small.
+    for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
+        path.resize(size);
+        const DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), path.data(), size);
+        if (n == 0) return false;
+        if (n < size) {
+            path.resize(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* notRegularFile(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return "a device";
+    return nullptr;
+}
+
+bool sameFile(const char* a, const char* b) {
+    char first[MAX_PATH * 4], second[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(a, sizeof first, first, nullptr);
+    const DWORD m = GetFullPathNameA(b, sizeof second, second, nullptr);
+    return n > 0 && n < sizeof first && m > 0 && m < sizeof second && GetFileAttributesA(first) != INVALID_FILE_ATTRIBUTES &&
+           lstrcmpiA(first, second) == 0;
+}
+
 char pathSeparator() { return '\\'; }
 
 bool isWindowsNT() {

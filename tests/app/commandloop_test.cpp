@@ -26,8 +26,9 @@ TEST(CommandLoop, AddressRanges) {
         {"r0,", true, 0, -1},
         {"rabc", true, 0xABC, -1},
         {"rABC", true, 0xABC, -1},
-        {"r12345678,ffffffff", true, 0x12345678, -1},
+        {"r12345678,ffffffff", false, 0x12345678, -1},
         {"r7fffffff", true, 0x7FFFFFFF, -1},
+        {"r80000000", false, -1, -1},
         {"r00000010", true, 0x10, -1},
         {"r10g", false, -1, -1},
         {"r100,1fg", false, 0x100, -1},
@@ -52,9 +53,9 @@ TEST(CommandLoop, HexFields) {
         int value;  // 99 = left as it was
     } cases[] = {
         {"", true, 0},         {"   ", true, 0},          {"0", true, 0},
-        {"1 0 0", true, 0x100}, {" ff ", true, 0xFF},      {"DeadBeef", true, static_cast<int>(0xDEADBEEF)},
+        {"1 0 0", true, 0x100}, {" ff ", true, 0xFF},      {"DeadBeef", false, 99},
         {"g", false, 99},      {"1g", false, 99},         {"0x10", false, 99},
-        {"123456789", false, 99}, {"1234 5678", true, 0x12345678},
+        {"123456789", false, 99}, {"1234 5678", true, 0x12345678}, {"7fffffff", true, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {
         int value = 99;

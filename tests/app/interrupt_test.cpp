@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 using testing_support::boardLogTotal;
 using testing_support::chipStateWord;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
 
 using testing_support::Installation;
@@ -85,6 +86,7 @@ TEST_F(Shell, UsageSwitchOnlyCountsFirst) {
 }
 
 TEST_F(Shell, MissingConfigurationFiles) {
+    if (fs::exists("/etc/tolbrun")) GTEST_SKIP() << "an installed package's /etc/tolbrun/ is searched too";
     const std::string looked = "Looked in: " + inst.dir().string() + "/, " + inst.dir().string() +
                                "/.no-config/tolbrun/, /etc/tolbrun/\n";
     RunResult noFenwax = run({});
@@ -378,16 +380,11 @@ TEST_F(Shell, DispatchWithDataLoaded) {
     std::string input;
     for (const auto& c : cases) input += std::string(c.line) + "\n";
     RunResult r = run({"one", "/16f84"}, input + "q\n");
-    std::vector<std::string> printed;
-    for (size_t at = r.output.find("\nCommand:"); at != std::string::npos;) {
-        const size_t next = r.output.find("\nCommand:", at + 1);
-        printed.push_back(r.output.substr(at + 9, next == std::string::npos ? std::string::npos : next - at - 9));
-        at = next;
-    }
-    ASSERT_EQ(printed.size(), std::size(cases) + 1) << r.output;
+    const std::vector<std::string> printed = testing_support::commandOutputs(r.output);
+    ASSERT_EQ(printed.size(), std::size(cases)) << r.output;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(std::regex_match(printed[i], cases[i].printed)) << cases[i].line << ":\n" << printed[i];
-    EXPECT_EQ(printed.back(), "");
+    EXPECT_TRUE(r.output.ends_with("\nCommand:")) << "the quit prints nothing";
     EXPECT_EQ(r.status, 0);
 }
 
@@ -459,10 +456,13 @@ TEST_F(Shell, Pic18SelectionWithTheLargestDumpLength) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The loopback board holds no chip: the forced counter is read back and said not stored.
 TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
-    configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2080\r\n");
+    configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2003\r\n");
     RunResult r = run({"/16f84"}, "zx5\nq\n");
-    const std::regex forced("[^]*\nCommand:[^]+Forcing write counter of cycle:[^]*OK!\nCommand:");
+    const std::regex forced(
+        "[^]*\nCommand:[^]+Forcing write counter of cycle:\rcycle counter not stored: the chip reads "
+        "0x[0-9A-F]{4}\nCommand:");
     EXPECT_TRUE(std::regex_match(r.output, forced)) << r.output;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 using testing_support::Installation;
 using testing_support::readFile;

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "hw/DirectAccess.h"
+#include "hw/InpOutAccess.h"
 #include "hw/LibraryAccess.h"
 #include "hw/PortBackends.h"
 #include "hw/PpdevAccess.h"
@@ -31,6 +33,7 @@ struct FakeKernel {
     std::map<std::string, std::string> proc;    // path -> contents
     std::map<std::string, int> openError;       // device -> errno (absent: opens)
     std::map<std::string, std::string> groups;  // device -> owning group
+    std::set<std::string> files;                // /dev entries
     int claimError = 0;
     struct Device {
         std::string path;
@@ -117,6 +120,12 @@ const PpdevSystem fakeCalls = {
         snprintf(buf, size, "%s", it->second.c_str());
         return true;
     },
+    [](const char* dir, const char* prefix) {
+        const std::string start = std::string(dir) + "/" + prefix;
+        for (const std::string& file : kernel->files)
+            if (file.rfind(start, 0) == 0) return true;
+        return false;
+    },
 };
 
 struct PpdevFixture {
@@ -149,7 +158,7 @@ TEST(PpdevAccess, ConfiguredAddressUsesTheListedDeviceWithRawRegisters) {
                                                       "close /dev/parport1"}));
 }
 
-TEST(PpdevAccess, WithoutAConfiguredPortEverySearchedAddressIsOpened) {
+TEST(PpdevAccess, WithoutAConfiguredPortEveryListedPortIsOpened) {
     PpdevFixture f(0);
     f.fake.listPort(0, 0x3BC);
     f.fake.listPort(1, 0xD000);
@@ -160,8 +169,10 @@ TEST(PpdevAccess, WithoutAConfiguredPortEverySearchedAddressIsOpened) {
     f.access.writeByte(0x3BE, 0x01);
     EXPECT_EQ(f.fake.fds.at(10).path, "/dev/parport0");
     EXPECT_EQ(f.fake.fds.at(10).control, 0x01);
-    EXPECT_EQ(f.fake.fds.at(11).path, "/dev/parport2");
-    EXPECT_EQ(f.fake.fds.at(11).control, 0x03);
+    EXPECT_EQ(f.fake.fds.at(11).path, "/dev/parport1");
+    EXPECT_EQ(f.fake.fds.at(11).control, 0x00);
+    EXPECT_EQ(f.fake.fds.at(12).path, "/dev/parport2");
+    EXPECT_EQ(f.fake.fds.at(12).control, 0x03);
     f.access.close();
     for (auto& [fd, d] : f.fake.fds) EXPECT_FALSE(d.open || d.claimed) << d.path;
 }
@@ -197,18 +208,53 @@ TEST(PpdevAccess, ThroughTheParallelPortOneIoctlPerLineChange) {
                                                       "close /dev/parport0"}));
 }
 
-TEST(PpdevAccess, FailuresNameTheDeviceAndWhatToDo) {
+TEST(PpdevAccess, KernelPortsBeyondTheStandardOnesJoinTheSearch) {
+    PpdevFixture f(0);
+    f.fake.listPort(0, 0xD010);
+    f.fake.listPort(1, 0x378);
+    f.fake.listPort(2, 0xE800);
+    f.fake.proc["/proc/sys/dev/parport/parport3/base-addr"] = "65536 0\n";  // no I/O address
+    f.fake.openError["/dev/parport2"] = EACCES;  // not a standard address: left out
+    ASSERT_TRUE(f.access.open()) << f.access.failureDetail();
+    EXPECT_STREQ(f.access.failureDetail(), "");
+    const ExtraBases extra = f.access.extraBases();
+    ASSERT_EQ(extra.count, 1);
+    EXPECT_EQ(extra.base[0], 0xD010);
+    f.access.writeByte(0xD012, 0x02);
+    f.access.writeByte(0x378, 0x41);
+    EXPECT_EQ(f.fake.fds.at(10).path, "/dev/parport0");
+    EXPECT_EQ(f.fake.fds.at(10).control, 0x02);
+    EXPECT_EQ(f.fake.fds.at(11).data, 0x41);
+    f.access.close();
+}
+
+TEST(PpdevAccess, FailuresNameTheCauseAndWhatToDo) {
+    const std::string noDriver =
+        "No parallel port device (/dev/parport*): load the drivers (sudo modprobe -a parport_pc ppdev).";
+    const std::string usbOnly =
+        "Only a USB printer port (/dev/usb/lp*) here: a USB printer cable cannot drive the board's lines; a "
+        "PCI/PCIe parallel port card or a board-side USB adapter is needed.";
     struct Case {
         const char* what;
         int port;
         std::function<void(FakeKernel&)> setUp;
         std::string detail;
+        const char* device = "";
     } cases[] = {
-        {"no parport listed", 0, [](FakeKernel&) {},
-         "/dev/parport0 does not exist: load the ppdev module (sudo modprobe ppdev)."},
-        {"device file missing", 0x378,
-         [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = ENOENT; },
-         "/dev/parport0 does not exist: load the ppdev module (sudo modprobe ppdev)."},
+        {"no parport listed, no device", 0, [](FakeKernel&) {}, noDriver},
+        {"only a USB printer cable", 0, [](FakeKernel& k) { k.files.insert("/dev/usb/lp0"); }, usbOnly},
+        {"named device, only a USB printer cable", 0,
+         [](FakeKernel& k) { k.files.insert("/dev/usb/lp0"), k.openError["/dev/parport0"] = ENOENT; }, usbOnly,
+         "/dev/parport0"},
+        {"parport_pc loaded, ppdev not", 0x378,
+         [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = ENOENT; }, noDriver},
+        {"devices, but not in /proc", 0, [](FakeKernel& k) { k.files.insert("/dev/parport0"); },
+         "No parallel port listed in /proc/sys/dev/parport: name one of the /dev/parport* devices "
+         "(access=ppdev:/dev/parportN)."},
+        {"named device missing among others", 0,
+         [](FakeKernel& k) { k.files.insert("/dev/parport0"), k.openError["/dev/parport5"] = ENOENT; },
+         "/dev/parport5 does not exist: name one of the /dev/parport* devices (access=ppdev:/dev/parportN).",
+         "/dev/parport5"},
         {"device refuses", 0x378, [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = EIO; },
          "/dev/parport0 cannot be opened: Input/output error."},
         {"no rights", 0x378,
@@ -216,21 +262,30 @@ TEST(PpdevAccess, FailuresNameTheDeviceAndWhatToDo) {
              k.listPort(0, 0x378), k.openError["/dev/parport0"] = EACCES, k.groups["/dev/parport0"] = "lp";
          },
          "/dev/parport0: permission denied; join the group lp that owns it (sudo usermod -aG lp $USER) and log "
-         "in again."},
+         "in again, or install the udev rule of the packages."},
         {"no rights, group unknown", 0x378,
          [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = EPERM; },
-         "/dev/parport0: permission denied; join the group that owns it and log in again."},
+         "/dev/parport0: permission denied; join the group that owns it and log in again, or install the udev "
+         "rule of the packages."},
         {"claimed elsewhere", 0x378, [](FakeKernel& k) { k.listPort(0, 0x378), k.claimError = EBUSY; },
-         "/dev/parport0: the port is claimed by another driver or program (unload lp, close it)."},
+         "/dev/parport0 is busy: another program has claimed the port (stop the printer service, or sudo rmmod "
+         "lp)."},
+        {"a card claimed elsewhere, nothing else", 0, [](FakeKernel& k) { k.listPort(0, 0xD010), k.claimError = EBUSY; },
+         "/dev/parport0 is busy: another program has claimed the port (stop the printer service, or sudo rmmod "
+         "lp)."},
+        {"a standard port fails beside a card", 0,
+         [](FakeKernel& k) {
+             k.listPort(0, 0xD010), k.listPort(1, 0x378), k.openError["/dev/parport1"] = EACCES,
+                 k.groups["/dev/parport1"] = "lp";
+         },
+         "/dev/parport1: permission denied; join the group lp that owns it (sudo usermod -aG lp $USER) and log "
+         "in again, or install the udev rule of the packages."},
         {"configured address not listed", 0x3BC, [](FakeKernel& k) { k.listPort(0, 0x378); },
          "No parallel port at 0x3bc in /proc/sys/dev/parport; set port in fenwax.cfg, or name the device "
          "(access=ppdev:/dev/parportN)."},
-        {"no searched address listed", 0, [](FakeKernel& k) { k.listPort(0, 0xD010); },
-         "No parallel port at 0x378, 0x278 or 0x3bc in /proc/sys/dev/parport; set port in fenwax.cfg, or name "
-         "the device (access=ppdev:/dev/parportN)."},
     };
     for (const auto& c : cases) {
-        PpdevFixture f(c.port);
+        PpdevFixture f(c.port, c.device);
         c.setUp(f.fake);
         EXPECT_FALSE(f.access.open()) << c.what;
         EXPECT_EQ(f.access.failureDetail(), c.detail) << c.what;
@@ -282,6 +337,47 @@ TEST(LibraryAccess, FailuresNameWhatIsMissing) {
     }
 }
 
+TEST(InpOutAccess, MovesOneByteWithTheAddressAsAShort) {
+    Stub stub;
+    ASSERT_NE(stub.handle, nullptr);
+    stub.reset();
+    InpOutAccess access;
+    ASSERT_TRUE(access.setFiles("stub", "/nonexistent/inpoutx64.dll", PORT_STUB));
+    ASSERT_TRUE(access.open()) << access.failureDetail();
+    access.writeByte(0xD012, 0xC3);
+    EXPECT_EQ(access.readByte(0xD012), 0xC3);
+    EXPECT_EQ(access.readByte(0x379), 0xFF);
+    access.close();
+    EXPECT_EQ(stub.log(), "driver open?\nout d012 c3\ninp d012\ninp 0379\n");
+}
+
+TEST(InpOutAccess, FailuresSayWhatToDo) {
+    struct Case {
+        const char* file;
+        const char* env;
+        std::string detail;
+    } cases[] = {
+        {"/nonexistent/inpoutx64.dll", nullptr,
+         "InpOut library inpoutx64.dll cannot be loaded: put it beside tolbrun.exe (README.md says where to get "
+         "it)."},
+        {PORT_STUB_PARTIAL, nullptr, "InpOut library inpoutx64.dll has no function Out32."},
+        {PORT_STUB, "PORT_STUB_DRIVER_CLOSED=1",
+         "InpOut library inpoutx64.dll cannot open its driver: run tolbrun once as administrator so that it can "
+         "install it.\nOn Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
+         "driver may be blocked."},
+    };
+    for (const auto& c : cases) {
+        if (c.env) putenv(const_cast<char*>(c.env));
+        InpOutAccess access;
+        ASSERT_TRUE(access.setFiles("inpoutx64.dll", c.file, ""));
+        EXPECT_FALSE(access.open()) << c.file;
+        EXPECT_EQ(access.failureDetail(), c.detail);
+        EXPECT_EQ(access.readByte(0x378), 0xFF) << "no access after a failed open";
+        access.writeByte(0x378, 0);
+        if (c.env) unsetenv("PORT_STUB_DRIVER_CLOSED");
+    }
+}
+
 TEST(LibraryAccess, OverlongPathIsRefused) {
     LibraryAccess access;
     EXPECT_FALSE(access.setPath(std::string(kPathLength * 2, 'x').c_str()));
@@ -307,6 +403,9 @@ TEST(CreatePortAccess, ChoosesByTheAccessKey) {
         {"library:/opt/Board/LibPort.so", "library", "/opt/Board/LibPort.so"},
         {"library:libsimboard.so", "library", executableDir() + "libsimboard.so"},
         {"Library:sub/My Board.so", "library", executableDir() + "sub/My Board.so"},
+        {"inpout", "inpout", executableDir() + kInpOutLibrary},
+        {"InpOut:/opt/port/inpout.so", "inpout", "/opt/port/inpout.so"},
+        {"inpout:port.so", "inpout", executableDir() + "port.so"},
     };
     for (const auto& c : cases) {
         PortBackends backends;
@@ -315,10 +414,14 @@ TEST(CreatePortAccess, ChoosesByTheAccessKey) {
         const std::string kind = dynamic_cast<PpdevAccess*>(access)     ? "ppdev"
                                  : dynamic_cast<DirectAccess*>(access)  ? "direct"
                                  : dynamic_cast<LibraryAccess*>(access) ? "library"
+                                 : dynamic_cast<InpOutAccess*>(access)  ? "inpout"
                                                                         : "?";
         EXPECT_EQ(kind, c.kind) << c.access;
         if (auto* library = dynamic_cast<LibraryAccess*>(access)) {
             EXPECT_EQ(library->path(), c.library);
+        }
+        if (auto* inpout = dynamic_cast<InpOutAccess*>(access)) {
+            EXPECT_EQ(inpout->path(), c.library);
         }
     }
 }
@@ -328,12 +431,14 @@ TEST(CreatePortAccess, UnknownValuesAreRefusedWithAMessage) {
         const char* access;
         std::string message;
     } cases[] = {
-        {"parport", "Unknown port access in fenwax.cfg: access=parport (use ppdev, ppdev:DEVICE, direct or "
-                    "library:PATH)\n"},
-        {"library:", "Unknown port access in fenwax.cfg: access=library: (use ppdev, ppdev:DEVICE, direct or "
-                     "library:PATH)\n"},
-        {"directx", "Unknown port access in fenwax.cfg: access=directx (use ppdev, ppdev:DEVICE, direct or "
-                    "library:PATH)\n"},
+        {"parport", "Unknown port access in fenwax.cfg: access=parport (use ppdev, ppdev:DEVICE, direct, "
+                    "library:PATH, inpout or inpout:PATH)\n"},
+        {"library:", "Unknown port access in fenwax.cfg: access=library: (use ppdev, ppdev:DEVICE, direct, "
+                     "library:PATH, inpout or inpout:PATH)\n"},
+        {"inpout:", "Unknown port access in fenwax.cfg: access=inpout: (use ppdev, ppdev:DEVICE, direct, "
+                    "library:PATH, inpout or inpout:PATH)\n"},
+        {"directx", "Unknown port access in fenwax.cfg: access=directx (use ppdev, ppdev:DEVICE, direct, "
+                    "library:PATH, inpout or inpout:PATH)\n"},
         {"ppdev:", "No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n"},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,7 @@ namespace {
 
 const char kPicCfg[] =
     "[16f84a]\r\nfamily=1\r\npinout=1\r\ndelay=8,8,10\r\nprogram=3ff\r\neeprom=3f\r\nconfig=2007\r\n"
-    "count=2008\r\nmask=3fff\r\ncheck=5\r\n";
+    "count=2003\r\nmask=3fff\r\ncheck=5\r\n";
 const char kBanner[] = "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 
 struct LoopbackInstall {

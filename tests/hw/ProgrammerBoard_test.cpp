@@ -148,6 +148,7 @@ struct SearchCase {
     std::vector<int> probed;
     bool found;
     int portAfter;
+    std::vector<int> extra = {};  // the backend's addresses beyond the standard ones
 };
 
 TEST(ProgrammerBoard, FindBoardSearchOrderAndItsSingleMessage) {
@@ -157,9 +158,17 @@ TEST(ProgrammerBoard, FindBoardSearchOrderAndItsSingleMessage) {
         {0, 0, {0x378, 0x278, 0x3BC}, false, 0x3BC},
         {0, 0x278, {0x378, 0x278}, true, 0x278},
         {0, 0x378, {0x378}, true, 0x378},
+        // Add-in cards the backend knows come after the standard addresses, in its order.
+        {0, 0xDC00, {0x378, 0x278, 0x3BC, 0xD010, 0xDC00}, true, 0xDC00, {0xD010, 0xDC00, 0xE800}},
+        {0, 0, {0x378, 0x278, 0x3BC, 0xD010}, false, 0xD010, {0xD010}},
+        {0, 0xD010, {0x378, 0x278, 0x3BC, 0xD010}, true, 0xD010, {0x278, 0xD010}},
+        {0, 0x378, {0x378}, true, 0x378, {0xD010}},
+        {0x378, 0xD010, {0x378}, false, 0x378, {0xD010}},
+        {0xD010, 0xD010, {0xD010}, true, 0xD010, {0xD010}},
     };
     for (const SearchCase& c : cases) {
         PortFixture f;
+        for (int base : c.extra) f.port.extra.base[f.port.extra.count++] = base;
         // The loop-back answers only at the board's own address.
         f.port.status = [&](const RecordingPort& p) {
             return uint8_t(p.base() == c.boardAt && (p.control & 2) ? 0x80 : 0);

@@ -38,6 +38,9 @@ public:
 
     int base() const { return parallel ? parallel->base() : 0; }
     void selectBase(uint16_t address) override { selectedBases.push_back(address); }
+    // The addresses the backend offers the board search beyond the standard ones.
+    ExtraBases extra;
+    ExtraBases extraBases() const override { return extra; }
 
     bool open() override { ++opens; return openResult; }
     void close() override { ++closes; }

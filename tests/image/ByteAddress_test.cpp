@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 using testing_support::chipStateWord;
 using testing_support::Installation;

@@ -6,12 +6,13 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "support/Console.h"
+#include "support/Expected.h"
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 namespace chip14 {
 
@@ -58,21 +59,12 @@ inline std::string format(const char* fmt, int a, int b = 0, int c = 0) {
     return buf;
 }
 
-// Words of an Intel HEX file in the file's order: {word address, value}, 14-bit addressing.
-inline std::vector<std::pair<int, int>> hexWords(const std::string& text) {
-    std::vector<std::pair<int, int>> words;
-    int upper = 0;
-    size_t pos = 0;
-    while ((pos = text.find(':', pos)) != std::string::npos) {
-        auto byteAt = [&](size_t i) { return std::stoi(text.substr(pos + 1 + 2 * i, 2), nullptr, 16); };
-        const int count = byteAt(0);
-        const int offset = byteAt(1) * 256 + byteAt(2);
-        const int type = byteAt(3);
-        if (type == 4) upper = byteAt(4) * 256 + byteAt(5);
-        if (type == 0)
-            for (int i = 0; i + 1 < count; i += 2)
-                words.push_back({(upper * 65536 + offset + i) / 2, byteAt(4 + i) + 256 * byteAt(5 + i)});
-        ++pos;
+// The words of HEX bytes by word address, 14-bit addressing (low byte first).
+inline std::map<int, int> hexWords(const testing_support::HexBytes& bytes) {
+    std::map<int, int> words;
+    for (const auto& [address, value] : bytes) {
+        const int word = testing_support::hexWord(bytes, address / 2);
+        if (address % 2 == 0 && word >= 0) words[static_cast<int>(address / 2)] = word;
     }
     return words;
 }
@@ -118,10 +110,7 @@ public:
     std::vector<std::string> commands(const path& hex, const std::string& input) const;
 
     ChipState state() const {
-        ChipState s;
-        for (const auto& [address, value] : hexWords(testing_support::readFile(inst / "simchip.hex")))
-            s.words[address] = value;
-        return s;
+        return ChipState{hexWords(testing_support::readHexFile(inst / "simchip.hex"))};
     }
 
     std::string log() const { return testing_support::readFile(inst / "simboard.log"); }
@@ -153,20 +142,7 @@ private:
     }
 };
 
-// The console output of each command typed at the prompt, in order.
-inline std::vector<std::string> commandOutputs(const std::string& output) {
-    std::vector<std::string> parts;
-    const std::string prompt = "\nCommand:";
-    size_t pos = output.find(prompt);
-    while (pos != std::string::npos) {
-        const size_t start = pos + prompt.size();
-        const size_t next = output.find(prompt, start);
-        parts.push_back(output.substr(start, next == std::string::npos ? std::string::npos : next - start));
-        pos = next;
-    }
-    if (!parts.empty()) parts.pop_back();  // after the last command: the quit
-    return parts;
-}
+using testing_support::commandOutputs;
 
 // What the loop prints before V and VE.
 inline const std::string kVerifyHeader = "Verifying PIC memory:\n";
@@ -185,129 +161,17 @@ inline std::string errorLine(int address, int expected, int actual, bool bell) {
                   address, expected, actual);
 }
 
-// The console text of one write or verify of the file's words into a chip of the type.
-// before(address) is what the chip reads before a cell is written, after(address) what it reads
-// after (write) or at all (verify). counterShown: the counter the write reports, -1 for none.
-class Transcript {
-public:
-    Transcript(const ChipType& type, int maxerr) : type(type), maxerr(maxerr) {}
-
-    template <class Before, class After>
-    std::string write(const std::vector<std::pair<int, int>>& words, Before before, After after,
-                      int counterShown) {
-        std::string out;
-        if (type.family == 2) out += "Erasing program and config memory...done\r\n";
-        if (type.family == 4) out += "Erasing all memory...done\r\n";
-        const bool complete = walk(words, out, [&](int address, int value, std::string& text) {
-            if (isCalibration(address)) {
-                notice(text, address, value, "written");
-                return true;
-            }
-            if (isCounter(address)) return true;
-            const int mask = cellMask(address);
-            if (!isConfigArea(address) && (before(address) & mask) == value) {
-                text += format("Skiping at adress: %04x\r", address);
-                return true;
-            }
-            text += format("Writing at adress: %04x\r", address);
-            return compare(text, address, value, after(address));
-        });
-        if (complete) out += "Writing complete.      \r";
-        if (counterShown >= 0 && (complete || type.family != 1))
-            out += format("\nWriting cycle counter...\rTotal Erase/Write cycle: %d", counterShown);
-        return out;
-    }
-
-    template <class Read>
-    std::string verify(const std::vector<std::pair<int, int>>& words, Read read) {
-        std::string out;
-        if (walk(words, out, [&](int address, int value, std::string& text) {
-                if (isCalibration(address)) {
-                    notice(text, address, value, "compared");
-                    return true;
-                }
-                if (isCounter(address)) return true;
-                text += format("Checking at adress: %04x\r", address);
-                return compare(text, address, value, read(address));
-            }))
-            out += "Done.                     \r";
-        return out;
-    }
-
-private:
-    bool isCounter(int address) const { return type.count != 0 && address == type.count; }
-    bool isCalibration(int address) const { return type.family == 4 && address == type.program; }
-    static bool isConfigArea(int address) { return !isProgram(address) && !isEeprom(address); }
-    int cellMask(int address) const {
-        if (isEeprom(address)) return 0xFF;
-        return address == kConfigWord ? type.mask : 0x3FFF;
-    }
-
-    void notice(std::string& text, int address, int value, const char* verb) {
-        if (!noticed) text += format("\nOSCCAL word at 0x%04X kept, file value 0x%04X not ", address, value) + verb + "\n";
-        noticed = true;
-    }
-
-    // Regions in order: program memory, EEPROM, configuration area; false on the break-off.
-    template <class Visit>
-    bool walk(const std::vector<std::pair<int, int>>& words, std::string& out, Visit visit) {
-        errors = 0;
-        noticed = false;
-        for (auto inRegion : {isProgram, isEeprom, isConfigArea})
-            for (const auto& [address, value] : words)
-                if (inRegion(address) && !visit(address, value, out)) return false;
-        return true;
-    }
-
-    // True to go on; false when the error limit is reached (the break-off line is added).
-    bool compare(std::string& text, int address, int value, int actual) {
-        const bool configWord = address == kConfigWord;
-        const int expected = configWord ? value & type.mask : value;
-        actual = configWord ? actual & type.mask : isEeprom(address) ? actual & 0xFF : actual;
-        if (expected == actual) return true;
-        const bool programRegion = isProgram(address);
-        text += errorLine(address, expected, actual, !programRegion);
-        if (++errors == 1 && programRegion) text += "\a";
-        if (errors < maxerr) return true;
-        text += "\nToo many errors, operation break!\n";
-        return false;
-    }
-
-    const ChipType& type;
-    int maxerr;
-    int errors = 0;
-    bool noticed = false;
-};
-
-// A chip that holds exactly what it was given, except where the map says otherwise.
-inline auto reads(std::map<int, int> faults, int otherwise) {
-    return [faults, otherwise](int address) {
-        auto it = faults.find(address);
-        return it != faults.end() ? it->second : otherwise;
-    };
-}
-
-// Reads as the file says, except where the map says otherwise.
-inline auto readsFile(const std::vector<std::pair<int, int>>& words, std::map<int, int> faults = {}) {
-    std::map<int, int> content;
-    for (const auto& [address, value] : words) content[address] = value;
-    return [content, faults](int address) {
-        if (auto it = faults.find(address); it != faults.end()) return it->second;
-        return content.at(address);
-    };
-}
-
 // Erased chip content at an address.
 inline int erased(int address) { return isEeprom(address) ? 0xFF : 0x3FFF; }
 
-inline std::vector<std::pair<int, int>> fixtureWords(const std::string& name) {
-    return hexWords(testing_support::readFile(testing_support::fixture(name)));
+inline std::map<int, int> fixtureWords(const std::string& name) {
+    return hexWords(testing_support::readHexFile(testing_support::fixture(name)));
 }
 
 // Expects the chip to hold the file: program words, EEPROM bytes, the configuration word
 // under the mask, the other configuration-area words (the counter word aside).
 inline void expectChipHoldsFile(const ChipState& chip, const ChipType& type,
-                                const std::vector<std::pair<int, int>>& words) {
+                                const std::map<int, int>& words) {
     for (const auto& [address, value] : words) {
         if (type.count != 0 && address == type.count) continue;
         if (type.family == 4 && address == type.program) continue;

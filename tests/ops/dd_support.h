@@ -6,11 +6,12 @@
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 namespace dd {
 
@@ -67,29 +68,13 @@ public:
     std::vector<std::string> session(const std::string& chipType, const std::string& commands,
                                      size_t expected) const;
 
-    // Byte address -> byte of the simulator's state file (Intel HEX).
-    std::map<long, int> chipBytes() const {
-        std::map<long, int> bytes;
-        long upper = 0;
-        std::istringstream in(readFile(inst / "simchip.hex"));
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() < 11 || line[0] != ':') continue;
-            auto byteAt = [&](size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
-            const int count = byteAt(0);
-            const long offset = byteAt(1) * 256L + byteAt(2);
-            if (byteAt(3) == 4) upper = (byteAt(4) * 256L + byteAt(5)) << 16;
-            if (byteAt(3) == 0)
-                for (int i = 0; i < count; ++i) bytes[upper + offset + i] = byteAt(4 + i);
-        }
-        return bytes;
-    }
+    // Byte address -> byte of the simulator's state file.
+    HexBytes chipBytes() const { return readHexFile(inst / "simchip.hex"); }
 
     // A 14-bit word of the chip by word address (erased when the state file lacks it).
     int chipWord(int address) const {
-        const auto bytes = chipBytes();
-        const auto low = bytes.find(2L * address), high = bytes.find(2L * address + 1);
-        if (low == bytes.end() || high == bytes.end()) return 0x3FFF;
-        return low->second | high->second << 8;
+        const int word = hexWord(chipBytes(), address);
+        return word < 0 ? 0x3FFF : word;
     }
 
     void expectNoViolation() const {
@@ -99,21 +84,6 @@ public:
 
     Installation inst;
 };
-
-// The console output of each command typed at the prompt, in order (the last prompt's,
-// the quit's, left out).
-inline std::vector<std::string> commandOutputs(const std::string& output) {
-    std::vector<std::string> parts;
-    const std::string prompt = "\nCommand:";
-    size_t at = output.find(prompt);
-    while (at != std::string::npos) {
-        const size_t start = at + prompt.size();
-        at = output.find(prompt, start);
-        parts.push_back(output.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    }
-    if (!parts.empty()) parts.pop_back();
-    return parts;
-}
 
 inline std::vector<std::string> Bench::session(const std::string& chipType,
                                                const std::string& commands, size_t expected) const {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
 #include "support/Harness.h"
 
 namespace {
 
+using testing_support::commandOutputs;
 using testing_support::Installation;
 using testing_support::readFile;
 using testing_support::RunResult;
@@ -29,19 +31,6 @@ void editPicCfg(const Installation& inst, const std::string& from, const std::st
     const size_t at = cfg.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     writeFile(inst / "pic.cfg", cfg.replace(at, from.size(), to));
-}
-
-// The console output of each command typed at the prompt, in order (the quit left out).
-std::vector<std::string> commandOutputs(const std::string& output) {
-    std::vector<std::string> parts;
-    const std::string prompt = "\nCommand:";
-    for (size_t pos = output.find(prompt); pos != std::string::npos;) {
-        const size_t start = pos + prompt.size();
-        pos = output.find(prompt, start);
-        parts.push_back(output.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-    }
-    if (!parts.empty()) parts.pop_back();
-    return parts;
 }
 
 std::string withoutTimes(const std::string& output) {

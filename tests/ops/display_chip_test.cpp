@@ -9,7 +9,7 @@
 namespace {
 
 std::string hex4(int value) {
-    char text[8];
+    char text[16];
     snprintf(text, sizeof text, "%04X", value);
     return text;
 }

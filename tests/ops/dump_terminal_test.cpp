@@ -134,9 +134,12 @@ protected:
     // Starts the session and in it a dump that would not end for hours; true once it shows
     // rows.
     bool startLongDump() {
+        // A clock delay of many status reads: one pass over program memory lasts seconds.
+        const fs::path fenwax = bench.inst / "fenwax.cfg";
+        testing_support::writeFile(fenwax, testing_support::readFile(fenwax) + "delay=3000\r\n");
         terminal = std::make_unique<Terminal>(tmux, bench.inst.dir());
         if (!terminal->start(kSession) || !terminal->waitFor(atPrompt)) return false;
-        terminal->keys("r0,7fffffff");
+        terminal->keys("r0,3ff");
         terminal->key("Enter");
         return terminal->waitFor([](const std::string& s) { return s.find(": .... .... ") != std::string::npos; });
     }
@@ -184,9 +187,15 @@ TEST_F(DumpOnTerminal, BareDumpAfterAKeyShowsTheStoppingCellAgain) {
     terminal->keys("r");
     ASSERT_TRUE(terminal->waitFor(atPrompt)) << screen();
     const int stoppedAt = lastCellShown(screen()) & 0x3FF;
+    const auto prompts = [](const std::string& s) {
+        int n = 0;
+        for (const std::string& line : screenLines(s)) n += line.rfind("Command:", 0) == 0;
+        return n;
+    };
+    const int promptsBefore = prompts(screen());
     terminal->key("Enter");
-    ASSERT_TRUE(terminal->waitFor([](const std::string& s) {
-        return atPrompt(s) && !firstRowAfterPreviousPrompt(s).empty();
+    ASSERT_TRUE(terminal->waitFor([&](const std::string& s) {
+        return atPrompt(s) && prompts(s) > promptsBefore && !firstRowAfterPreviousPrompt(s).empty();
     })) << screen();
     char label[8];
     snprintf(label, sizeof label, "%04X", stoppedAt);

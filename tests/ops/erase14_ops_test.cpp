@@ -79,7 +79,7 @@ TEST(Erase14, ChipTypeWithoutCounterWord) {
     const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx5\nw\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
     EXPECT_EQ(outputs[0], "OK!");
-    EXPECT_EQ(untilTotalTime(outputs[1]), Transcript(board.type, 4).write(words, erased, readsFile(words), -1));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/write14_16f84anc");
     expectChipHoldsFile(board.state(), board.type, words);
     EXPECT_EQ(board.state().at(0x2003), 4);
 
@@ -119,16 +119,17 @@ TEST(Erase14, UnknownFamilyOnlyPrints) {
     EXPECT_NE(log.find("words programmed 0, erases 0, violations 0", log.rfind("board at ")), std::string::npos) << log;
 }
 
-// The counter word holds 14 bits: a forced 16385 is kept as 1, and the next write counts on
-// from there.
+// The counter word holds 14 bits: a forced 16385 is refused, 16000 is kept, and the next
+// write counts on from there.
 TEST(Erase14, CounterKeepsFourteenBits) {
     const Board board("16f84a");
-    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nw\nq\n");
-    ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
-    EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
-    EXPECT_NE(outputs[1].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 2\n"), std::string::npos)
-        << outputs[1];
-    EXPECT_EQ(board.state().at(board.type.count), 2);
+    const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nzx16000\nw\nq\n");
+    ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
+    EXPECT_EQ(outputs[0], "Skip writing, bad value!");
+    EXPECT_EQ(outputs[1], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    EXPECT_NE(outputs[2].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 16001\n"), std::string::npos)
+        << outputs[2];
+    EXPECT_EQ(board.state().at(board.type.count), 16001);
     board.expectNoViolation();
 }
 
@@ -146,14 +147,12 @@ TEST(Erase14Calibration, SurvivesWriteAndErases) {
 // and each run says so once.
 TEST(Erase14Calibration, FileWordAtCalibrationAddressIsNotWritten) {
     const Board board("12f675");
-    const auto words = fixtureWords("p14_f675cal");
     const auto outputs = board.commands(testing_support::fixture("p14_f675cal"), "w\nv\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
-    Transcript transcript(board.type, 4);
     const std::string write = untilTotalTime(outputs[0]);
-    EXPECT_EQ(write, transcript.write(words, erased, readsFile(words), 1));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write14_osccal_12f675");
     EXPECT_NE(write.find("\nOSCCAL word at 0x03FF kept, file value 0x3400 not written\n"), std::string::npos);
-    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/verify14_osccal_12f675");
     expectCalibrationKept(board.state(), board.type);
     board.expectNoViolation();
 }

@@ -1,17 +1,19 @@
 // PIC18 end-to-end tests: an installation with a simulated 18F452 in the socket, Intel HEX
-// files read back as byte maps, and the console texts the PIC18 operations print.
+// files read back as byte maps.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Console.h"
+#include "support/Expected.h"
 #include "support/Harness.h"
+#include "support/HexBytes.h"
 
 namespace pic18_test {
 
@@ -26,28 +28,7 @@ constexpr int kImplemented[kConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 
                                             0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
 // Byte address -> byte.
-using Bytes = std::map<long, int>;
-
-inline int hexByte(const std::string& s, size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16); }
-
-// Records of types 0 and 4 (extended linear address) of an Intel HEX text.
-inline Bytes parseHex(const std::string& text) {
-    Bytes bytes;
-    long upper = 0;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] != ':') continue;
-        const int count = hexByte(line, 1);
-        const long offset = std::stol(line.substr(3, 4), nullptr, 16);
-        const int type = hexByte(line, 7);
-        if (type == 4) upper = std::stol(line.substr(9, 4), nullptr, 16) << 16;
-        if (type != 0) continue;
-        for (int i = 0; i < count; ++i) bytes[upper + offset + i] = hexByte(line, 9 + 2 * i);
-    }
-    return bytes;
-}
-
-inline Bytes readHex(const fs::path& file) { return parseHex(readFile(file)); }
+using Bytes = HexBytes;
 
 // The bytes of one region [from, to).
 inline Bytes region(const Bytes& bytes, long from, long to) {
@@ -138,7 +119,7 @@ public:
     // the fixture's bytes.
     Bytes useFixture(const std::string& name) {
         fs::copy_file(fixture(name), inst / "prog.hex", fs::copy_options::overwrite_existing);
-        return readHex(inst / "prog.hex");
+        return readHexFile(inst / "prog.hex");
     }
     void useHex(const std::string& text) { writeFile(inst / "prog.hex", text); }
 
@@ -149,7 +130,7 @@ public:
         return inst.run(args, input);
     }
 
-    Bytes chip() const { return readHex(inst / "simchip.hex"); }
+    Bytes chip() const { return readHexFile(inst / "simchip.hex"); }
     std::string log() const { return readFile(inst / "simboard.log"); }
     int check() const {
         const std::string value = keyValue(sectionLines(readFile(inst / "pic.cfg"), "18F452"), "check");
@@ -181,49 +162,6 @@ inline const std::vector<int> kConfigOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 
 inline void expectNoViolation(const std::string& log) {
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) EXPECT_EQ(line.find("VIOLATION"), std::string::npos) << line;
-}
-
-inline std::string format(const char* fmt, long value) {
-    char text[64];
-    std::snprintf(text, sizeof text, fmt, value);
-    return text;
-}
-
-// What the verify prints for a file that the chip holds exactly.
-inline std::string verifyTranscript(const Bytes& file) {
-    std::string text = "Checking program memory at adress: ";
-    for (const auto& [address, value] : programBytes(file)) text += format("%04x\b\b\b\b", address);
-    text += "\rChecking program memory - complete!             \n";
-    for (const auto& [address, value] : eepromBytes(file))
-        text += format("Checking EEPROM at adress: %02x", address - kEepromBase) + "\r";
-    text += "Checking EEPROM memory  - complete!\n";
-    text += "Checking config memory - \rChecking config memory  - complete!\n";
-    return text + "Done.                     \r";
-}
-
-// What the write prints for a file, its verify included.
-inline std::string writeTranscript(const Bytes& file) {
-    std::string text = "Erasing all memory...done\r\n";
-    std::set<long> blocks;
-    for (const auto& [address, value] : programBytes(file)) blocks.insert(address & ~7L);
-    for (long block : blocks) text += format("\rWriting program memory at adress %04x", block);
-    text += "\rWriting program memory  - complete!         \n";
-    for (const auto& [address, value] : eepromBytes(file))
-        text += format("\rWriting EEPROM memory at adress %04x", address - kEepromBase);
-    text += "\rWriting EEPROM memory   - complete!        \n";
-    text += "\rWriting ID loc memory   - complete!\n";
-    text += "\rWriting config memory   - complete!\n";
-    return text + verifyTranscript(file);
-}
-
-// The output of the n-th command typed at the prompt (0 = the first), up to the next prompt.
-inline std::string commandOutput(const std::string& output, int n) {
-    const std::string prompt = "\nCommand:";
-    size_t at = output.find(prompt);
-    for (int i = 0; i < n && at != std::string::npos; ++i) at = output.find(prompt, at + 1);
-    if (at == std::string::npos) return "[no prompt " + std::to_string(n) + "]";
-    at += prompt.size();
-    return output.substr(at, output.find(prompt, at) - at);
 }
 
 // Drops the closing "Total ... time" line of a timed command; empty when it is missing.

@@ -105,18 +105,11 @@ TEST(Pic18Verify, ErasedChipBreaksOffAtMaxerr) {
 // at 4.0 and 4.5 V only, each pass counting (and ringing) on its own.
 TEST(Pic18Verify, WeakByteFailsTheSweepBelowItsVoltage) {
     Bench bench({"weak=0x000009:4.6"});
-    const Bytes file = bench.useFixture("p18_gap");
+    bench.useFixture("p18_gap");
     const RunResult result = bench.run("w\nve\nq\n");
     ASSERT_EQ(bench.check(), 5) << "the sweep should start at 4.0 V";
-    EXPECT_EQ(untimed(commandOutput(result.output, 0)), writeTranscript(file));
-
-    const std::string error = "\nError 0x000009.  Expected: 0x0E  Actual: 0x0F\r\n\a";
-    std::string failing = verifyTranscript(file);
-    failing.insert(failing.find("0009\b\b\b\b") + 8, error);
-    std::string sweep = "Verifying PIC memory:\n";
-    sweep += "\nVdd = 4.0\n" + failing + "\nVdd = 4.5\n" + failing;
-    sweep += "\nVdd = 5.0\n" + verifyTranscript(file) + "\nVdd = 5.5\n" + verifyTranscript(file);
-    EXPECT_EQ(untimed(commandOutput(result.output, 1)), sweep);
+    EXPECT_TRANSCRIPT(untimed(commandOutput(result.output, 0)), "ops/expected/write18_p18_gap");
+    EXPECT_TRANSCRIPT(untimed(commandOutput(result.output, 1)), "ops/expected/sweep18_weak_p18_gap");
     expectNoViolation(bench.log());
 }
 

@@ -12,13 +12,9 @@ TEST(Pic18Write, FullProgramLandsOnTheChipAndVerifies) {
     const RunResult result = bench.run("w\nv\nve\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
 
-    EXPECT_EQ(untimed(commandOutput(result.output, 0)), writeTranscript(file));
-    EXPECT_EQ(untimed(commandOutput(result.output, 1)), "Verifying PIC memory:\n" + verifyTranscript(file));
-    std::string sweep = "Verifying PIC memory:\n";
-    const char* const volts[] = {"0.0", "2.0", "2.5", "3.0", "3.5", "4.0", "4.5", "5.0", "5.5"};
-    for (int i = bench.check(); i <= 8; ++i)
-        sweep += std::string("\nVdd = ") + volts[i] + "\n" + verifyTranscript(file);
-    EXPECT_EQ(untimed(commandOutput(result.output, 2)), sweep);
+    EXPECT_TRANSCRIPT(untimed(commandOutput(result.output, 0)), "ops/expected/write18_p18_full");
+    EXPECT_TRANSCRIPT(untimed(commandOutput(result.output, 1)), "ops/expected/verify18_p18_full");
+    EXPECT_TRANSCRIPT(untimed(commandOutput(result.output, 2)), "ops/expected/sweep18_p18_full");
 
     const Bytes chip = bench.chip();
     expectHolds(chip, programBytes(file));
@@ -62,7 +58,7 @@ TEST(Pic18Write, SkipsEmptyBlocksAndRereadsAcrossGaps) {
     ASSERT_EQ(result.status, 0) << result.output;
 
     const std::string write = untimed(commandOutput(result.output, 0));
-    EXPECT_EQ(write, writeTranscript(file));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write18_p18_gap");
     EXPECT_NE(write.find("at adress 0000\rWriting program memory at adress 0008\r"
                          "Writing program memory at adress 0010\rWriting program memory at adress 0100\r"
                          "Writing program memory  - complete!"),
@@ -100,11 +96,11 @@ TEST(Pic18Write, ProgramAwayFromZeroIsReadFromItsFirstByte) {
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string write = untimed(commandOutput(result.output, 0));
-    EXPECT_EQ(write, writeTranscript(parseHex(hex)));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write18_from_0800");
     EXPECT_NE(write.find("adress: 0800\b\b\b\b0801\b\b\b\b0802\b\b\b\b0803\b\b\b\b0806\b\b\b\b\r"),
               std::string::npos)
         << write;
-    expectHolds(bench.chip(), parseHex(hex));
+    expectHolds(bench.chip(), hexBytes(hex));
     expectNoViolation(bench.log());
 }
 
@@ -116,7 +112,7 @@ TEST(Pic18Write, WholeEepromIsWritten) {
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string write = untimed(commandOutput(result.output, 0));
-    EXPECT_EQ(write, writeTranscript(file));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write18_p18_eeprom");
     EXPECT_NE(write.find("at adress 00ff\rWriting EEPROM memory   - complete!"), std::string::npos);
     expectHolds(bench.chip(), eepromBytes(file));
     expectNoViolation(bench.log());
@@ -132,7 +128,7 @@ TEST(Pic18Write, EepromBytesGivenTwiceStillWriteTheWholeEeprom) {
     const std::string eepromStart = ":0200000400F00A\n";
     ASSERT_NE(hex.find(eepromStart), std::string::npos) << hex;
     hex.insert(hex.find(eepromStart) + eepromStart.size(), ":08000000030A11181F262D341C\n");
-    ASSERT_EQ(parseHex(hex), file) << "the record repeats bytes of the file";
+    ASSERT_EQ(hexBytes(hex), file) << "the record repeats bytes of the file";
     bench.useHex(hex);
     const RunResult result = bench.run("w\nq\n");
     ASSERT_EQ(result.status, 0) << result.output;

@@ -4,34 +4,15 @@
 namespace chip14 {
 namespace {
 
-const double kSweep[] = {2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.5};
-
-// The sweep's text: each pass its own verify, its own error count and its own bell.
-std::string sweepTranscript(const ChipType& type, const std::vector<std::pair<int, int>>& words,
-                            int weakAddress, double weakBelow, int maxerr) {
-    std::map<int, int> content;
-    for (const auto& [address, value] : words) content[address] = value;
-    std::string out;
-    for (double volts : kSweep) {
-        char line[32];
-        snprintf(line, sizeof line, "\nVdd = %3.1f\n", volts);
-        std::map<int, int> faults;
-        if (volts < weakBelow) faults[weakAddress] = content[weakAddress] ^ 1;
-        out += line + Transcript(type, maxerr).verify(words, readsFile(words, faults));
-    }
-    return out;
-}
-
 // With maxerr 2 a shared count would break off the second failing pass; each pass counts alone.
 TEST(Verify14Sweep, WeakCellFailsOnlyAtTheLowVoltages) {
     const Board board("12f675", {"weak=0000:3.0"}, 2);
-    const auto words = fixtureWords("p14_f675");
     const auto outputs = board.commands(testing_support::fixture("p14_f675"), "w\nv\nve\nq\n");
     ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
-    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + Transcript(board.type, 2).verify(words, readsFile(words)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/verify14_12f675");
     const std::string sweep = untilTotalTime(outputs[2]);
-    EXPECT_EQ(sweep, kVerifyHeader + sweepTranscript(board.type, words, 0x0000, 3.0, 2));
+    EXPECT_TRANSCRIPT(sweep, "ops/expected/sweep14_weak_12f675");
     const std::string low = errorLine(0, 0x1683, 0x1682, false) + "\a";
     EXPECT_NE(sweep.find("\nVdd = 2.0\nChecking at adress: 0000\r" + low), std::string::npos);
     EXPECT_NE(sweep.find("\nVdd = 2.5\nChecking at adress: 0000\r" + low), std::string::npos);
@@ -44,15 +25,13 @@ TEST(Verify14Sweep, BatchSweepStatus) {
     const Board weak("12f675", {"weak=0000:3.0"}, 1);
     ASSERT_EQ(weak.run(testing_support::fixture("p14_f675"), "w\nq\n").status, 0);
     const auto failed = weak.run(testing_support::fixture("p14_f675"), "", {"/v"});
-    EXPECT_EQ(failed.output.substr(failed.output.find("\nVerifying...\n") + 14),
-              sweepTranscript(weak.type, fixtureWords("p14_f675"), 0x0000, 3.0, 1));
+    EXPECT_TRANSCRIPT(failed.output.substr(failed.output.find("\nVerifying...\n") + 14), "ops/expected/sweep14_weak_12f675_maxerr1");
     EXPECT_EQ(failed.status, 1);
 
     const Board clean("12f675");
     const auto passed = clean.run(testing_support::fixture("p14_f675"), "", {"/p", "/v"});
     EXPECT_NE(passed.output.find("Writing complete.      \r"), std::string::npos) << passed.output;
-    EXPECT_EQ(passed.output.substr(passed.output.find("\nVerifying...\n") + 14),
-              sweepTranscript(clean.type, fixtureWords("p14_f675"), 0x0000, 0.0, 1));
+    EXPECT_TRANSCRIPT(passed.output.substr(passed.output.find("\nVerifying...\n") + 14), "ops/expected/sweep14_12f675");
     EXPECT_EQ(passed.status, 0);
 }
 

@@ -21,9 +21,8 @@ TEST_P(Write14Chips, WriteProgramsTheFileAndVerifyFindsNoMismatch) {
     const auto outputs = board.commands(testing_support::fixture(GetParam().fixture), "w\nv\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
-    Transcript transcript(board.type, 4);
-    EXPECT_EQ(untilTotalTime(outputs[0]), transcript.write(words, erased, readsFile(words), 1));
-    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[0]), std::string("ops/expected/write14_") + GetParam().type);
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), std::string("ops/expected/verify14_") + GetParam().type);
     EXPECT_NE(outputs[0].find("\nTotal write time: 0 min "), std::string::npos);
     EXPECT_NE(outputs[1].find("\nTotal verify time: 0 min "), std::string::npos);
 
@@ -48,14 +47,13 @@ TEST_P(Rewrite14, SecondWriteSkipsProgramAndEepromCells) {
     const auto outputs = board.commands(testing_support::fixture(GetParam().fixture), "w\nw\nv\nq\n");
     ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
-    Transcript transcript(board.type, 4);
     const std::string second = untilTotalTime(outputs[1]);
-    EXPECT_EQ(second, transcript.write(words, readsFile(words), readsFile(words), 2));
+    EXPECT_TRANSCRIPT(second, std::string("ops/expected/rewrite14_") + GetParam().type);
     for (const auto& [address, value] : words)
         if (isProgram(address) || isEeprom(address)) {
             EXPECT_NE(second.find(format("Skiping at adress: %04x\r", address)), std::string::npos);
         }
-    EXPECT_EQ(untilTotalTime(outputs[2]), kVerifyHeader + transcript.verify(words, readsFile(words)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[2]), std::string("ops/expected/verify14_") + GetParam().type);
     EXPECT_EQ(board.state().at(board.type.count), 2);
     board.expectNoViolation();
 }

@@ -16,21 +16,18 @@ path hexFile(const testing_support::TempDir& dir, const std::string& records) {
 // own, the EEPROM error carries one, and the second error reaches maxerr 2.
 TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
     const Board board("16f84a", {"stuck=0001:0000", "stuck=2101:0000"}, 2);
-    const auto words = fixtureWords("p14_f84a");
     const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "w\nv\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
-    const std::map<int, int> stuck = {{0x0001, 0}, {0x2101, 0}};
-    Transcript transcript(board.type, 2);
     const std::string write = untilTotalTime(outputs[0]);
-    EXPECT_EQ(write, transcript.write(words, reads(stuck, 0x3FFF), readsFile(words, stuck), -1));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write14_stuck_16f84a");
     EXPECT_NE(write.find("\nError 0x00001.  Expected: 0x00186  Actual: 0x00000\r\n\a"), std::string::npos);
     EXPECT_NE(write.find("\nError 0x02101.  Expected: 0x00034  Actual: 0x00000\a\r\n"
                          "\nToo many errors, operation break!\n"),
               std::string::npos);
     EXPECT_EQ(write.find("Writing complete."), std::string::npos);
     EXPECT_EQ(write.find("cycle"), std::string::npos);  // family 1: the counter is still on the chip
-    EXPECT_EQ(untilTotalTime(outputs[1]), kVerifyHeader + transcript.verify(words, readsFile(words, stuck)));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), "ops/expected/verify14_stuck_16f84a");
     board.expectNoViolation();
 }
 
@@ -38,11 +35,10 @@ TEST(Write14Errors, StuckCellsGiveErrorLinesUntilTheLimit) {
 // stops at the fourth error.
 TEST(Write14Errors, EmptySocketStopsAtTheLimit) {
     const Board board("16f84a", {"chip=none"});
-    const auto words = fixtureWords("p14_f84a");
     const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "w\nq\n");
     ASSERT_EQ(outputs.size(), 1u) << board.lastOutput;
     const std::string write = untilTotalTime(outputs[0]);
-    EXPECT_EQ(write, Transcript(board.type, 4).write(words, erased, erased, -1));
+    EXPECT_TRANSCRIPT(write, "ops/expected/write14_empty_socket");
     EXPECT_NE(write.find(errorLine(3, 0x0A86, 0x3FFF, false) + "\nToo many errors, operation break!\n"),
               std::string::npos);
 }
@@ -99,13 +95,10 @@ class Write14BreakOff : public ::testing::TestWithParam<const char*> {};
 TEST_P(Write14BreakOff, KeepsTheCycleCounter) {
     const Board board(GetParam(), {"stuck=0001:0000"}, 1);
     const std::string fixture = std::string("p14_f") + (board.type.family == 2 ? "77" : "675");
-    const auto words = fixtureWords(fixture);
     const auto outputs = board.commands(testing_support::fixture(fixture), "zx7\nw\nq\n");
     ASSERT_EQ(outputs.size(), 2u) << board.lastOutput;
 
-    Transcript transcript(board.type, 1);
-    EXPECT_EQ(untilTotalTime(outputs[1]),
-              transcript.write(words, reads({{1, 0}}, 0x3FFF), readsFile(words, {{1, 0}}), 8));
+    EXPECT_TRANSCRIPT(untilTotalTime(outputs[1]), std::string("ops/expected/write14_breakoff_") + GetParam());
     EXPECT_NE(outputs[1].find("\nToo many errors, operation break!\n"
                               "\nWriting cycle counter...\rTotal Erase/Write cycle: 8"),
               std::string::npos);

@@ -46,7 +46,7 @@ struct SearchCase {
 
 void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.what; }
 
-const std::string longPath = "/" + std::string(300, 'x');
+const std::string longPath = "/" + std::string(platform::kConfigDirLength + 40, 'x');
 
 class ConfigDirsTest : public ::testing::TestWithParam<SearchCase> {};
 

@@ -33,8 +33,8 @@ const uint8_t kPic18Implemented[14] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
 // A small program in the conventional HEX addressing of the chip's family.
-std::map<uint32_t, int> programFor(const Chip& chip) {
-    std::map<uint32_t, int> bytes;
+testing_support::HexBytes programFor(const Chip& chip) {
+    testing_support::HexBytes bytes;
     auto word14 = [&](uint32_t address, int value) {
         bytes[2 * address] = value & 0xFF;
         bytes[2 * address + 1] = value >> 8;
@@ -76,7 +76,7 @@ void expectWrittenAndVerified(const Chip& chip, const fs::path& file, const std:
     EXPECT_EQ(log.find("VIOLATION"), std::string::npos) << log.substr(0, 4000);
     EXPECT_NE(log.find("violations 0,"), std::string::npos) << log.substr(0, 4000);
 
-    std::map<uint32_t, int> state = hexBytes(readFile(install / "simchip.hex"));
+    testing_support::HexBytes state = hexBytes(readFile(install / "simchip.hex"));
     for (const auto& [address, value] : hexBytes(readFile(file))) {
         int mask = 0xFF;
         if (chip.pic18 && address >= 0x300000 && address < 0x30000E) mask = kPic18Implemented[address - 0x300000];

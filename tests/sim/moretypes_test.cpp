@@ -110,7 +110,7 @@ protected:
                                              "\nvdd=" + fenwax.substr(vdd, fenwax.find('\r', vdd) - vdd) +
                                              hex("\nosccal=%04x", kOsccal) + hex("\nbandgap=%04x\n", kBandgap));
         fs::copy_file(testing_support::fixture(std::string("part_") + part.name), inst / "prog.hex");
-        file = hexBytes(readFile(inst / "prog.hex"));
+        file = testing_support::readHexFile(inst / "prog.hex");
     }
 
     testing_support::RunResult run(const std::vector<std::string>& switches, const std::string& input = "") const {
@@ -118,20 +118,16 @@ protected:
         args.insert(args.end(), switches.begin(), switches.end());
         return inst.run(args, input);
     }
-    std::map<uint32_t, int> chip() const { return hexBytes(readFile(inst / "simchip.hex")); }
+    testing_support::HexBytes chip() const { return testing_support::readHexFile(inst / "simchip.hex"); }
     std::string log() const { return readFile(inst / "simboard.log"); }
 
     // A 14-bit word or PIC18 byte of the file, or -1.
     int fileCell(uint32_t address) const {
         if (GetParam().pic18()) return file.count(address) ? file.at(address) : -1;
-        if (!file.count(2 * address)) return -1;
-        return file.at(2 * address) | file.at(2 * address + 1) << 8;
+        return testing_support::hexWord(file, address);
     }
     // A 14-bit word of the chip, from its state file.
-    int chipWord(uint32_t address) const {
-        const auto held = chip();
-        return held.at(2 * address) | held.at(2 * address + 1) << 8;
-    }
+    int chipWord(uint32_t address) const { return testing_support::hexWord(chip(), address); }
     // What a program dump shows of the written chip from first to last.
     std::string programDump(uint32_t first, uint32_t last) const;
     // What D shows from 0 to 7: the fixtures give three EEPROM bytes.
@@ -146,7 +142,7 @@ protected:
     void expect14BitShown(const std::string& ids, const std::string& config) const;
 
     Installation inst;
-    std::map<uint32_t, int> file;
+    testing_support::HexBytes file;
 };
 
 std::string MoreChipTypes::programDump(uint32_t first, uint32_t last) const {

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -125,24 +124,6 @@ Installation::Installation(bool withConfig) {
 RunResult Installation::run(const std::vector<std::string>& args, const std::string& input,
                             const std::vector<std::string>& extraEnv) const {
     return runProcess(binary(), args, input, dir(), extraEnv);
-}
-
-int chipStateWord(const fs::path& stateFile, int address) {
-    std::map<long, int> bytes;
-    std::istringstream in(readFile(stateFile));
-    long base = 0;
-    for (std::string rec; std::getline(in, rec);) {
-        if (rec.size() < 11 || rec[0] != ':') continue;
-        auto byteAt = [&](size_t i) { return static_cast<int>(strtol(rec.substr(1 + 2 * i, 2).c_str(), nullptr, 16)); };
-        int count = byteAt(0), type = byteAt(3);
-        long offset = byteAt(1) * 256 + byteAt(2);
-        if (type == 4) base = static_cast<long>(byteAt(4) * 256 + byteAt(5)) << 16;
-        if (type == 0)
-            for (int i = 0; i < count; ++i) bytes[base + offset + i] = byteAt(4 + static_cast<size_t>(i));
-    }
-    long at = 2L * address;
-    if (!bytes.count(at) || !bytes.count(at + 1)) return -1;
-    return bytes[at] | bytes[at + 1] << 8;
 }
 
 long boardLogTotal(const fs::path& logFile, const std::string& name) {

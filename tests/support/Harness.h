@@ -52,9 +52,6 @@ private:
     TempDir temp;
 };
 
-// The 14-bit word at a word address of the simulated board's state file (Intel HEX, low
-// byte first), -1 when the file does not give both bytes.
-int chipStateWord(const fs::path& stateFile, int address);
 // The count in the simulated board log's last totals line, -1 without one.
 long boardLogTotal(const fs::path& logFile, const std::string& name);
 

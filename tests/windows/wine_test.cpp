@@ -1,6 +1,7 @@
 // tolbrun.exe under wine, with the simulated board as WINIO.dll beside it, against the Linux
 // binary with the same board as a shared library: the same sessions must print the same
 // transcripts (the platform line aside), end with the same statuses and leave the same chip.
+// The board as the InpOut DLL must give what it gives as WINIO.dll.
 // scripts/test-windows.sh names the cross build in TOLBRUN_WINDOWS_BUILD; without it the
 // suite is skipped.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/Harness.h"
@@ -150,6 +152,13 @@ public:
         writeFile(home / "fenwax.cfg", withAccess(readFile(home / "fenwax.cfg"), access));
     }
     void removePortLibrary() { fs::remove(home / "WINIO.dll"); }
+    // The board as the InpOut DLL under the name file (WINIO.dll gone), its driver open or not.
+    void useInpOut(const std::string& access, const std::string& file, bool driverOpen = true) {
+        removePortLibrary();
+        fs::copy_file(fs::path(windowsBuild()) / "inpoutx64.dll", home / file);
+        setAccess(access);
+        if (!driverOpen) writeFile(home / "simboard.cfg", readFile(home / "simboard.cfg") + "driver=closed\n");
+    }
 
     // Runs the binary with the current directory workDir (its own directory when empty).
     RunResult run(const std::vector<std::string>& args, const std::string& input,
@@ -300,6 +309,56 @@ TEST_F(WinePortLibrary, AccessLineNamesTheSameLibrary) {
     expectSameLines(comparable(a.output, kWindowsLine), comparable(b.output, kWindowsLine));
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(byDefault.chipState(), named.chipState());
+}
+
+// The board behind the InpOut DLL, by its default name or a named file, writes and verifies
+// as behind WINIO.dll.
+TEST_F(WinePortLibrary, InpOutWritesAndVerifiesLikeWinIo) {
+    const std::vector<std::string> args = {"blink84", "/16f84a", "/P", "/V"};
+    Install winio(true, "16f84a", "blink84");
+    const RunResult expected = winio.run(args, "");
+    ASSERT_NE(expected.output.find(kVerified), std::string::npos) << expected.output;
+    for (const auto& [access, file] : {std::pair<std::string, std::string>{"inpout", "inpoutx64.dll"},
+                                       {"inpout:MyPort.dll", "MyPort.dll"}}) {
+        Install inpout(true, "16f84a", "blink84");
+        inpout.useInpOut(access, file);
+        const RunResult result = inpout.run(args, "");
+        EXPECT_NE(result.output.find(kWritten14), std::string::npos) << access << ":\n" << result.output;
+        expectSameLines(comparable(expected.output, kWindowsLine), comparable(result.output, kWindowsLine));
+        EXPECT_EQ(result.status, expected.status) << access;
+        EXPECT_EQ(inpout.chipState(), winio.chipState()) << access;
+    }
+}
+
+TEST_F(WinePortLibrary, InpOutFailuresSayWhatToDo) {
+    struct Case {
+        const char* what;
+        const char* file;  // the DLL's name beside the binary, "" for none
+        bool driverOpen;
+        const char* detail;
+    } cases[] = {
+        {"driver not open", "inpoutx64.dll", false,
+         "InpOut library inpoutx64.dll cannot open its driver: run tolbrun once as administrator so that it can "
+         "install it.\nOn Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
+         "driver may be blocked.\n"},
+        {"no DLL", "", true,
+         "InpOut library inpoutx64.dll cannot be loaded: put it beside tolbrun.exe (README.md says where to get "
+         "it).\n"},
+    };
+    for (const Case& c : cases) {
+        Install install(true, "16f84a", "blink84");
+        install.useInpOut("inpout", *c.file ? c.file : "elsewhere.dll", c.driverOpen);
+        const RunResult result = install.run({"blink84", "/16f84a", "/P"}, "");
+        EXPECT_EQ(result.output, std::string("Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\n"
+                                             "System - Win NT/2000\nCan not open device driver!\n\n") +
+                                     c.detail)
+            << c.what;
+        EXPECT_EQ(result.status, 2) << c.what;
+        // The chip was never powered.
+        const fs::path log = install.dir() / "simboard.log";
+        const std::string events = fs::exists(log) ? readFile(log) : "";
+        EXPECT_EQ(events.find("power on"), std::string::npos) << c.what;
+    }
 }
 
 // Settings, chip table and port library are found beside the binary whatever the current
@@ -467,6 +526,29 @@ TEST_F(WineConsoleInput, KeyEndsDumpAndBeginsTheNextLine) {
     const std::string screen = console.screen();
     EXPECT_EQ(screen.find("\n7FF0: "), std::string::npos) << "the dump ran to its end";
     EXPECT_EQ(screen.find("Unknown command"), std::string::npos) << screen;
+}
+
+// tolbrun-calibrate.exe beside tolbrun.exe, with readings given: it finds the board through
+// WINIO.dll, writes fenwax.cfg from them and keeps the old one.
+TEST_F(WinePortLibrary, CalibrateWithMeasuredReadingsWritesTheSettings) {
+    Install install(true, "16f84a", "");
+    fs::copy_file(fs::path(windowsBuild()) / "tolbrun-calibrate.exe", install.dir() / "tolbrun-calibrate.exe");
+    const std::string old = readFile(install.dir() / "fenwax.cfg");
+    const RunResult result =
+        runProcess(wineProgram(),
+                   {(install.dir() / "tolbrun-calibrate.exe").string(), "--measured", "60=2.067,120=4.107,180=6.214"},
+                   "", install.dir(), {kQuietWine});
+    const std::string output = fromTextMode(result.output);
+    EXPECT_EQ(result.status, 0) << output;
+    EXPECT_NE(output.find("Programmer board found at 0x378"), std::string::npos) << output;
+    const std::string written = readFile(install.dir() / "fenwax.cfg");
+    EXPECT_NE(written.find("\r\nvddvar=58,73,87,102,116,131,145,160\r\n"), std::string::npos) << written;
+    EXPECT_EQ(readFile(install.dir() / "fenwax.cfg.bak"), old);
+    // tolbrun.exe reads the new file.
+    fs::copy_file(fixture("blink84"), install.dir() / "blink84.hex");
+    const RunResult write = install.run({"blink84", "/16f84a", "/P"}, "");
+    EXPECT_EQ(write.status, 0) << write.output;
+    EXPECT_NE(write.output.find(kWritten14), std::string::npos) << write.output;
 }
 
 }  // namespace

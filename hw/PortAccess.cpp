@@ -1,0 +1,9 @@
+#include "hw/PortAccess.h"
+
+#include <cstdio>
+
+void PortAccess::noteAccessFailure(const char* format, unsigned address, const char* detail) {
+    if (accessFailed) return;
+    snprintf(accessReason, sizeof accessReason, format, address, detail);
+    accessFailed = true;
+}
