@@ -253,7 +253,7 @@ void readSettings(FILE* file, ProgrammerSettings& settings) { readConfigStream(f
 void readChipTable(FILE* file, ChipTable& table) {
     ChipTableReader reader(table);
     readConfigStream(file, chipTableHandler(reader));
-    reader.warnRefusedCounters();
+    reader.checkSections();
 }
 
 void normalizeLine(char* line) {
