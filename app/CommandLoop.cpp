@@ -101,6 +101,15 @@ bool parseAddressRange(const char* line, int& adr1, int& adr2) {
     return true;
 }
 
+bool parseCycleCount(const char* text, int& count) {
+    char* end = nullptr;
+    long long number = strtoll(text, &end, 10);
+    // Above 0x3FFE the 14-bit word cannot hold the count (0x3FFF reads as erased).
+    if (end == text || number < 1 || number >= map14::kErasedWord) return false;
+    count = static_cast<int>(number);
+    return true;
+}
+
 namespace {
 
 void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int)) {
@@ -159,14 +168,10 @@ void writeCommand(Shell& shell) {
 
 // ZX: the decimal number behind "zx" becomes the chip's cycle counter.
 void setCycleCounter(Session& s, const char* text) {
-    char* end = nullptr;
-    long long number = strtoll(text, &end, 10);
-    // Above 0x3FFE the 14-bit word cannot hold the count (0x3FFF reads as erased).
-    if (end == text || number < 1 || number >= map14::kErasedWord) {
+    if (!parseCycleCount(text, s.cycleCounter)) {
         printf("Skip writing, bad value!");
         return;
     }
-    s.cycleCounter = static_cast<int>(number);
     if (s.chip.count != 0) {
         if (!checkDeviceId(s)) return;
         eraseAllMemory(s);

@@ -30,6 +30,8 @@ void printHelp();
 // Parses the normalised command line into adr1 and adr2 (-1 = not given).
 bool parseAddressRange(const char* line, int& adr1, int& adr2);
 bool parseHexField(const char* text, int& value);
+// The ZX count: a decimal number from 1 to 0x3FFE; count is left as it was otherwise.
+bool parseCycleCount(const char* text, int& count);
 // "\nTotal <what> time: M min S sec\n" for the seconds since stopwatch.start().
 void printTotalTime(const Stopwatch& stopwatch, const char* what);
 // Reads one console line into line (cut at 79 characters, rest of line discarded).

@@ -91,12 +91,12 @@ ChipDefinition chipFor(const Target& t) {
 void fillImages(const Target& t, MemoryImages& images) {
     images.clear();
     int n = 0;
-    for (int a = 0; a <= t.program; ++a) images.program[n++] = {1, a, (a * 7 + 1) % 0x3FFF};
+    for (int a = 0; a <= t.program; ++a) images.put(images.program, n++, {1, a, (a * 7 + 1) % 0x3FFF});
     n = 0;
-    for (int a = 0; a < 3; ++a) images.config[n++] = {1, 0x2000 + a, a + 1};
-    images.config[n++] = {1, 0x2007, t.configWord};
+    for (int a = 0; a < 3; ++a) images.put(images.config, n++, {1, 0x2000 + a, a + 1});
+    images.put(images.config, n++, {1, 0x2007, t.configWord});
     n = 0;
-    for (int a = 0; a <= t.eeprom; ++a) images.eeprom[n++] = {1, 0x2100 + a, (a * 13 + 1) % 0xFF};
+    for (int a = 0; a <= t.eeprom; ++a) images.put(images.eeprom, n++, {1, 0x2100 + a, (a * 13 + 1) % 0xFF});
 }
 
 struct Figures {

@@ -55,15 +55,10 @@ void scanList(const char* line, int* values, int count, int base) {
     }
 }
 
-// Reads the file piece by piece, handing every non-comment piece (normalised, as read, and
-// the file, for values that go on in more pieces) to handle. False when it cannot be opened;
-// a directory, FIFO, device or socket of that name counts as missing and is never opened.
+// Reads the stream piece by piece, handing every non-comment piece (normalised, as read, and
+// the stream, for values that go on in more pieces) to handle.
 template <class Handle>
-bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
-    const std::string path = std::string(directory) + fileName;
-    if (platform::notRegularFile(path.c_str())) return false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return false;
+void readConfigStream(FILE* file, Handle handle) {
     char raw[kLinePiece];
     char line[kLinePiece];
     while (fgets(raw, sizeof raw, file)) {
@@ -72,6 +67,17 @@ bool readConfigFile(const char* directory, const char* fileName, Handle handle) 
         normalizeLine(line);
         handle(line, raw, file);
     }
+}
+
+// The same from a file; false when it cannot be opened. A directory, FIFO, device or socket
+// of that name counts as missing and is never opened.
+template <class Handle>
+bool readConfigFile(const char* directory, const char* fileName, Handle handle) {
+    const std::string path = std::string(directory) + fileName;
+    if (platform::notRegularFile(path.c_str())) return false;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return false;
+    readConfigStream(file, handle);
     fclose(file);
     return true;
 }
@@ -232,7 +238,23 @@ private:
     bool countRefused[kChipSlots] = {};
 };
 
+auto settingsHandler(ProgrammerSettings& settings) {
+    return [&settings](const char* line, const char* raw, FILE* file) { handleSettingsLine(settings, line, raw, file); };
+}
+
+auto chipTableHandler(ChipTableReader& reader) {
+    return [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
+}
+
 }  // namespace
+
+void readSettings(FILE* file, ProgrammerSettings& settings) { readConfigStream(file, settingsHandler(settings)); }
+
+void readChipTable(FILE* file, ChipTable& table) {
+    ChipTableReader reader(table);
+    readConfigStream(file, chipTableHandler(reader));
+    reader.checkSections();
+}
 
 void normalizeLine(char* line) {
     char* out = line;
@@ -265,10 +287,7 @@ void printSearchedDirs(const platform::ConfigDirs& dirs) {
 }  // namespace
 
 bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, char* foundDir) {
-    auto settingsLine = [&settings](const char* line, const char* raw, FILE* file) {
-        handleSettingsLine(settings, line, raw, file);
-    };
-    return readFromFirst(dirs, "fenwax.cfg", settingsLine, foundDir);
+    return readFromFirst(dirs, "fenwax.cfg", settingsHandler(settings), foundDir);
 }
 
 bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
@@ -280,8 +299,7 @@ bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& set
         return false;
     }
     ChipTableReader reader(table);
-    auto chipLine = [&reader](const char* line, const char*, FILE*) { reader.handle(line); };
-    if (!readFromFirst(dirs, "pic.cfg", chipLine, sources.picDir)) {
+    if (!readFromFirst(dirs, "pic.cfg", chipTableHandler(reader), sources.picDir)) {
         printf("Can't read config information. File pic.cfg not found\n");
         printSearchedDirs(dirs);
         return false;

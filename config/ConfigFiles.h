@@ -1,5 +1,7 @@
 // The two configuration files: fenwax.cfg (the board) and pic.cfg (the chip types).
 #pragma once
+#include <cstdio>
+
 #include "model/ChipDefinition.h"
 #include "model/Settings.h"
 #include "platform/ConfigDirs.h"
@@ -17,6 +19,10 @@ bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& set
                        ConfigSources& sources);
 // The same from one directory (its path ends with the separator).
 bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table);
+// The settings and the chip table from open streams, read as the two files are, messages
+// included.
+void readSettings(std::FILE* file, ProgrammerSettings& settings);
+void readChipTable(std::FILE* file, ChipTable& table);
 
 // Reads fenwax.cfg alone, from the first of dirs that holds it (noted in foundDir, of
 // platform::kConfigDirLength characters), without the missing-file messages. False when

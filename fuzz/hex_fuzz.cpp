@@ -1,13 +1,8 @@
 // Fuzz target: the HEX record parser and the loader on arbitrary files, read from memory.
 // The first input byte picks the chip; the rest is the file. Every load must either
-// succeed with sound images or fail with all images empty.
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+// succeed with sound images or fail with all images empty. The images are kept from one
+// input to the next, as the program keeps them from one load to the next.
+#include "fuzz/FuzzSupport.h"
 #include "image/HexLoader.h"
 #include "image/HexRecordParser.h"
 #include "model/ChipDefinition.h"
@@ -28,11 +23,7 @@ struct Chip {
 const Chip chips[] = {{1, 0x3FF, 0x3F}, {1, 0x1FFF, 0xFF}, {2, 0xFFF, 0}, {4, 0x3FF, 0x7F},
                       {3, 0x7FFF, 0xFF}, {3, 0xFFFF, 0xFFF}, {3, 0x3FFF, 0}, {0, 0, 0}};
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
+using fuzz::check;
 
 bool empty(const MemoryCell& c) { return c.present == 0 && c.address == 0 && c.value == 0xFFFF; }
 
@@ -46,17 +37,28 @@ void checkCompacted(const MemoryCell* cells, int count) {
     for (; i < count; ++i) check(empty(cells[i]), "cell after the end of a compacted image");
 }
 
+// Program cells from the extent on are never written (every write goes through put), so
+// only the cells before it are looked at.
+int programExtent() {
+    const int extent = images.programExtent;
+    check(extent >= 0 && extent <= kProgramCells, "program extent");
+    return extent;
+}
+
 void checkLoaded(const Chip& c) {
+    const int extent = programExtent();
     if (c.family == 3) {
-        for (int i = 0; i < kProgramCells; ++i) {
+        check(extent == 0 || images.program[extent - 1].present, "program extent beyond the last cell");
+        for (int i = 0; i < extent; ++i) {
             const MemoryCell& cell = images.program[i];
             check(empty(cell) || (cell.present == 1 && cell.address == i && cell.address <= c.program &&
                                   cell.value >= 0 && cell.value <= 0xFF),
                   "PIC18 program cell");
         }
     } else {
-        checkCompacted(images.program, kProgramCells);
-        for (int i = 0; i < kProgramCells && images.program[i].present; ++i)
+        checkCompacted(images.program, extent);
+        check(extent == 0 || images.program[extent - 1].present, "gap in the program image");
+        for (int i = 0; i < extent; ++i)
             check(images.program[i].address <= c.program, "program address beyond the chip");
     }
     checkCompacted(images.id, kIdCells);
@@ -65,11 +67,19 @@ void checkLoaded(const Chip& c) {
     check(c.eeprom != 0 || !images.eeprom[0].present, "EEPROM data on a chip without EEPROM");
 }
 
+// As many empty cells as the largest of the small images holds.
+MemoryCell emptyCells[kEepromCells];
+static_assert(kEepromCells >= kIdCells && kEepromCells >= kConfigCells);
+
+void checkEmptyCells(const MemoryCell* cells, int count, const char* what) {
+    check(std::memcmp(cells, emptyCells, count * sizeof *cells) == 0, what);
+}
+
 void checkEmpty() {
-    for (const MemoryCell& cell : images.program) check(empty(cell), "program image kept after a refusal");
-    for (const MemoryCell& cell : images.id) check(empty(cell), "ID image kept after a refusal");
-    for (const MemoryCell& cell : images.config) check(empty(cell), "config image kept after a refusal");
-    for (const MemoryCell& cell : images.eeprom) check(empty(cell), "EEPROM image kept after a refusal");
+    check(programExtent() == 0, "program image kept after a refusal");
+    checkEmptyCells(images.id, kIdCells, "ID image kept after a refusal");
+    checkEmptyCells(images.config, kConfigCells, "config image kept after a refusal");
+    checkEmptyCells(images.eeprom, kEepromCells, "EEPROM image kept after a refusal");
 }
 
 // The parser alone, line by line, on lines of any length it may be given.
@@ -94,7 +104,8 @@ void parseLines(const char* text, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     images.clear();
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    for (MemoryCell& cell : emptyCells) cell = {0, 0, 0xFFFF};
+    fuzz::silenceStdout();
     return 0;
 }
 
@@ -108,9 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data + 1);
     parseLines(text, size - 1);
 
-    if (size == 1) return 0;  // fmemopen needs at least one byte
-    std::FILE* file = fmemopen(const_cast<char*>(text), size - 1, "rb");
-    if (!file) std::abort();
+    std::FILE* file = fuzz::openInput(data + 1, size - 1);
+    if (!file) return 0;
     if (loadHexStream(file, "fuzz.hex", chip, images)) {
         checkLoaded(c);
     } else {

@@ -74,7 +74,6 @@ constexpr int kReadWrite = 2;
 #endif
 
 constexpr char kProcDir[] = "/proc/sys/dev/parport";
-constexpr char kDefaultDevice[] = "/dev/parport0";
 
 }  // namespace
 

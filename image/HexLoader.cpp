@@ -77,7 +77,7 @@ bool Load::noRoom(std::int64_t address, const Fill& image) {
 
 bool Load::append(Fill& image, std::int64_t address, int value) {
     if (image.used == image.capacity) return noRoom(address, image);
-    image.cells[image.used++] = {1, static_cast<int>(address), value};
+    images.put(image.cells, image.used++, {1, static_cast<int>(address), value});
     return true;
 }
 
@@ -102,7 +102,7 @@ bool Load::storeByte18(std::int64_t a, int value) {
     if (a < map18::kIdBase) {
         if (a > chip.program) return beyond(a, "program", chip.program);
         if (a >= kProgramCells) return noRoom(a, programFill);
-        images.program[a] = {1, static_cast<int>(a), value};
+        images.put(images.program, static_cast<int>(a), {1, static_cast<int>(a), value});
         return true;
     }
     if (a < map18::kConfigBase) {

@@ -2,16 +2,21 @@
 
 namespace {
 
-template <int N>
-void clearCells(MemoryCell (&cells)[N]) {
-    for (MemoryCell& cell : cells) cell = {0, 0, 0xFFFF};
+void clearCells(MemoryCell* cells, int count) {
+    for (int i = 0; i < count; ++i) cells[i] = {0, 0, 0xFFFF};
 }
 
 }  // namespace
 
 void MemoryImages::clear() {
-    clearCells(program);
-    clearCells(config);
-    clearCells(eeprom);
-    clearCells(id);
+    clearCells(program, programExtent);
+    programExtent = 0;
+    clearCells(config, kConfigCells);
+    clearCells(eeprom, kEepromCells);
+    clearCells(id, kIdCells);
+}
+
+void MemoryImages::put(MemoryCell* image, int index, const MemoryCell& cell) {
+    image[index] = cell;
+    if (image == program && index >= programExtent) programExtent = index + 1;
 }

@@ -19,7 +19,12 @@ struct MemoryImages {
     MemoryCell config[kConfigCells];
     MemoryCell eeprom[kEepromCells];
     MemoryCell id[kIdCells];
+    // Program cells from this index on are empty, so clearing costs what was filled. Every
+    // cell is written through put, which keeps it.
+    int programExtent = kProgramCells;
 
     // Every cell {0, 0, 0xFFFF}.
     void clear();
+    // Writes cell index of image, one of the four arrays above.
+    void put(MemoryCell* image, int index, const MemoryCell& cell);
 };

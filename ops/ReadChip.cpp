@@ -15,12 +15,13 @@ namespace {
 
 // A compacted image being filled in address order.
 struct Fill {
+    MemoryImages& images;
     MemoryCell* cells;
     int capacity;
     int used;
 
     void add(int address, int value) {
-        if (used < capacity) cells[used++] = {1, address, value};
+        if (used < capacity) images.put(cells, used++, {1, address, value});
     }
 };
 
@@ -85,9 +86,9 @@ void readEeprom14(Session& s, Fill& out) {
 }
 
 void read14BitChip(Session& s, MemoryImages& chip) {
-    Fill program{chip.program, kProgramCells, 0};
-    Fill config{chip.config, kConfigCells, 0};
-    Fill eeprom{chip.eeprom, kEepromCells, 0};
+    Fill program{chip, chip.program, kProgramCells, 0};
+    Fill config{chip, chip.config, kConfigCells, 0};
+    Fill eeprom{chip, chip.eeprom, kEepromCells, 0};
     readProgram14(s, program);
     readConfigArea14(s, config);
     readEeprom14(s, eeprom);
@@ -108,7 +109,7 @@ void readPic18Program(Session& s, MemoryImages& chip) {
     for (int address = 0; address <= last; ++address) {
         showProgress(address);
         const int byte = pic18::readTableByte(s.engine);
-        if (byte != map18::kErasedByte) chip.program[address] = {1, address, byte};
+        if (byte != map18::kErasedByte) chip.put(chip.program, address, {1, address, byte});
     }
 }
 
@@ -124,9 +125,9 @@ void readPic18Eeprom(Session& s, Fill& out) {
 }
 
 void readPic18Chip(Session& s, MemoryImages& chip) {
-    Fill id{chip.id, kIdCells, 0};
-    Fill config{chip.config, kConfigCells, 0};
-    Fill eeprom{chip.eeprom, kEepromCells, 0};
+    Fill id{chip, chip.id, kIdCells, 0};
+    Fill config{chip, chip.config, kConfigCells, 0};
+    Fill eeprom{chip, chip.eeprom, kEepromCells, 0};
     s.board.powerUp();
     readPic18Program(s, chip);
     readTableBytes(s, map18::kIdBase, map18::kIdBytes, id);

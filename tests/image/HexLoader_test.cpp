@@ -193,7 +193,8 @@ TEST_F(HexLoader, MissingFileKeepsNothing) {
 
 TEST_F(HexLoader, EmptiesImagesFirst) {
     loader.select(pic18f452);
-    writeFile(dir / "a.hex", data(0, {1, 2, 3}) + linear(0x30) + data(1, {5}));
+    // The highest program cell, not the number filled, bounds what the next load empties.
+    writeFile(dir / "a.hex", data(0, {1, 2, 3}) + data(0x7FFE, {4}) + linear(0x30) + data(1, {5}));
     ASSERT_TRUE(loader.load("a.hex").result);
     writeFile(dir / "b.hex", data(1, {9}));
     ASSERT_TRUE(loader.load("b.hex").result);
