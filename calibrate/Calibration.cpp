@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,26 +30,55 @@ constexpr char kNotWritten[] = "Calibration stopped: fenwax.cfg not written.\n";
 
 // The directory of this executable (tolbrun's too), separator included.
 bool executableDirectory(std::string& directory) {
-    char path[kPathLength * 2];
-    if (!platform::executablePath(path, sizeof path)) return false;
-    std::string text = path;
+    std::string text;
+    if (!platform::executablePath(text)) return false;
     const size_t cut = text.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
     if (cut == std::string::npos) return false;
     directory = text.substr(0, cut + 1);
     return true;
 }
 
-// Reads the old fenwax.cfg from the first of tolbrun's directories that holds it; that
-// directory is the one to write to, else the first of them (TOLBRUN_CONFIG_DIR when set,
-// else the executable's directory). False when there is none.
-bool findSettings(std::string& directory, ProgrammerSettings& settings) {
+// A directory a file can be written in, made when it is missing.
+bool canWriteIn(const std::string& directory) {
+    std::error_code ignored;
+    std::filesystem::create_directories(directory, ignored);
+    const std::string probe = directory + ".tolbrun-calibrate-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (!file) return false;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
+}
+
+// The old fenwax.cfg comes from the first of tolbrun's directories that holds it (source).
+// The new one goes there when that directory may be written, else into the first that may
+// of the executable's and the user's directory (TOLBRUN_CONFIG_DIR alone when it is set).
+// False when there is no such directory.
+bool findSettings(std::string& source, std::string& target, ProgrammerSettings& settings) {
     std::string executable;
     if (!executableDirectory(executable)) return false;
     const platform::ConfigDirs dirs = platform::configDirs(executable.c_str());
-    if (dirs.count == 0) return false;
     char found[platform::kConfigDirLength] = {};
-    directory = loadSettings(dirs, settings, found) ? found : dirs.dir[0];
-    return true;
+    if (loadSettings(dirs, settings, found)) source = found;
+    if (!source.empty() && canWriteIn(source)) {
+        target = source;
+        return true;
+    }
+    const int writable = platform::configDirRestricted() ? 1 : 2;  // never the system's directory
+    for (int i = 0; i < dirs.count && i < writable; ++i) {
+        if (!canWriteIn(dirs.dir[i])) continue;
+        target = dirs.dir[i];
+        return true;
+    }
+    return false;
+}
+
+// Where the new file is read after an older one that tolbrun finds first.
+void warnIfShadowed(const std::string& source, const std::string& target) {
+    if (source.empty() || source == target) return;
+    printf("%sfenwax.cfg cannot be replaced; the new one goes to %s, but tolbrun reads %s first "
+           "while that file is there.\n",
+           source.c_str(), target.c_str(), source.c_str());
 }
 
 std::string readWhole(const std::string& file) {
@@ -61,7 +91,8 @@ std::string readWhole(const std::string& file) {
 // Everything the run uses, with the board's objects wired together.
 struct Calibration {
     CalibrateOptions options;
-    std::string directory;
+    std::string source;     // where the old fenwax.cfg was found (empty: none)
+    std::string directory;  // where the new one goes
     std::string oldText;
     ProgrammerSettings settings;
     PortBackends backends;
@@ -208,17 +239,19 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         return kCalibrateWritten;
     }
     if (!writeSettingsFile(c.directory, text)) return kCalibrateRefused;
-    printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), c.oldText.empty() ? "" : " (the old one is fenwax.cfg.bak)",
+    warnIfShadowed(c.source, c.directory);
+    const bool backedUp = !c.oldText.empty() && c.source == c.directory;
+    printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
            text.c_str());
     return kCalibrateWritten;
 }
 
 int calibrate(Calibration& c) {
-    if (!findSettings(c.directory, c.settings)) {
-        printf("Cannot find the directory of this program.\n");
+    if (!findSettings(c.source, c.directory, c.settings)) {
+        printf("No directory to write fenwax.cfg in: neither this program's nor the user's may be written.\n");
         return kCalibrateRefused;
     }
-    c.oldText = readWhole(c.directory + "fenwax.cfg");
+    if (!c.source.empty()) c.oldText = readWhole(c.source + "fenwax.cfg");
     if (!c.options.access.empty()) snprintf(c.settings.access, sizeof c.settings.access, "%s", c.options.access.c_str());
     if (c.options.port >= 0) c.settings.port = c.options.port;
     if (!openBoard(c)) return kCalibrateRefused;

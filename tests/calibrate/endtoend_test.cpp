@@ -210,6 +210,25 @@ TEST(CalibrateWithoutATerminal, MeasuredWritesAndKeepsTheOtherLines) {
     EXPECT_NE(run.output.find("(the old one is fenwax.cfg.bak):\n" + text), std::string::npos) << run.output;
 }
 
+// The new file goes where tolbrun finds the old one: here the user's directory, not the
+// executable's.
+TEST(CalibrateWithoutATerminal, WritesWhereTolbrunReadsTheOldFile) {
+    CalibrateInstall board;
+    const fs::path user = board.install / "xdg" / "tolbrun";
+    fs::create_directories(user);
+    fs::rename(board.install / "fenwax.cfg", user / "fenwax.cfg");
+    const std::string old = readFile(user / "fenwax.cfg");
+    const RunResult run = runProcess(board.calibrate(), {"--measured", kMeasured}, "", board.install.dir(),
+                                     {"XDG_CONFIG_HOME=" + (board.install / "xdg").string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(board.install / "fenwax.cfg"));
+    EXPECT_EQ(readFile(user / "fenwax.cfg.bak"), old);
+    EXPECT_NE(readFile(user / "fenwax.cfg").find("\nvddvar=58,73,87,102,116,131,145,160\r\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nWrote " + user.string() + "/fenwax.cfg (the old one is fenwax.cfg.bak):\n"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST(CalibrateWithoutATerminal, NoBoardAtTheNamedPort) {
     CalibrateInstall board;
     const std::string old = board.settings();
