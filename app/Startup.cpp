@@ -42,14 +42,9 @@ struct Program {
 
 // Directory of the executable, separator included, however long.
 bool findConfigDir(std::string& directory) {
-    const size_t separator = platform::executablePath(directory) ? directory.rfind(platform::pathSeparator())
-                                                                  : std::string::npos;
-    if (separator == std::string::npos) {
-        printf("Can't find the directory of the program: the system does not give its path\n");
-        return false;
-    }
-    directory.resize(separator + 1);
-    return true;
+    if (platform::executableDirectory(directory)) return true;
+    printf("Can't find the directory of the program: the system does not give its path\n");
+    return false;
 }
 
 // The recovery file beside the configuration.

@@ -28,16 +28,6 @@ constexpr int kReadsPerSample = 100;
 constexpr double kClockDelayNs = 1000.0;
 constexpr char kNotWritten[] = "Calibration stopped: fenwax.cfg not written.\n";
 
-// The directory of this executable (tolbrun's too), separator included.
-bool executableDirectory(std::string& directory) {
-    std::string text;
-    if (!platform::executablePath(text)) return false;
-    const size_t cut = text.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
-    if (cut == std::string::npos) return false;
-    directory = text.substr(0, cut + 1);
-    return true;
-}
-
 // A directory a file can be written in, made when it is missing.
 bool canWriteIn(const std::string& directory) {
     std::error_code ignored;
@@ -56,7 +46,7 @@ bool canWriteIn(const std::string& directory) {
 // False when there is no such directory.
 bool findSettings(std::string& source, std::string& target, ProgrammerSettings& settings) {
     std::string executable;
-    if (!executableDirectory(executable)) return false;
+    if (!platform::executableDirectory(executable)) return false;
     const platform::ConfigDirs dirs = platform::configDirs(executable.c_str());
     char found[platform::kConfigDirLength] = {};
     if (loadSettings(dirs, settings, found)) source = found;

@@ -28,11 +28,9 @@ bool isAbsolute(const char* path) {
 bool besideExecutable(const char* path, std::string& out) {
     out = path;
     if (isAbsolute(path)) return true;
-    std::string exe;
-    if (!platform::executablePath(exe)) return false;
-    const size_t slash = exe.find_last_of(platform::pathSeparator() == '\\' ? "\\/" : "/");
-    exe.resize(slash == std::string::npos ? 0 : slash + 1);
-    out = exe + path;
+    std::string directory;
+    if (!platform::executableDirectory(directory)) return false;
+    out = directory + path;
     return true;
 }
 

@@ -9,6 +9,8 @@ namespace platform {
 
 // Full path of the running executable, of any length; false when the system cannot say.
 bool executablePath(std::string& path);
+// Its directory, separator included; false when the system cannot say.
+bool executableDirectory(std::string& directory);
 // The same into buf; false when unknown or too long for it.
 bool executablePath(char* buf, size_t size);
 // Why path cannot be read as a file ("a directory", "a FIFO", "a device", "a socket"), or
