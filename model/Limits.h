@@ -4,7 +4,7 @@
 constexpr int kLineLength = 79;     // longest line piece read from a file or the console
 constexpr int kVddCount = 9;        // VddTable indices 0..8
 constexpr int kWorkingVdd = 7;      // 5.0 V
-constexpr int kChipSlots = 32;      // slot 0 never used
+constexpr int kChipSlots = 256;     // slot 0 never used
 constexpr int kNameLength = 20;     // 19 characters and terminator
 constexpr int kDelayCount = 3;
 constexpr int kMaskCount = 20;

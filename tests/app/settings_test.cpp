@@ -205,7 +205,7 @@ TEST(Settings, PicLinesAndTheirEffects) {
         {"", [](const auto& table) {
              EXPECT_EQ(table.count, 0);
              EXPECT_STREQ(table.slot[1].name, "PIC not define!");
-             EXPECT_EQ(table.slot[31].mask[19], 0xFF);
+             EXPECT_EQ(table.slot[kChipSlots - 1].mask[19], 0xFF);
              EXPECT_EQ(table.slot[0].mask[0], 0);
          }},
     };
@@ -219,15 +219,16 @@ TEST(Settings, PicLinesAndTheirEffects) {
     }
 }
 
-TEST(Settings, MoreThan31SectionsFillTheTableOnly) {
+TEST(Settings, SectionsBeyondTheTableFillItOnly) {
     std::string pic;
-    for (int i = 1; i <= 33; ++i) pic += "[c" + std::to_string(i) + "]\r\nfamily=" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= kChipSlots + 1; ++i) pic += "[c" + std::to_string(i) + "]\r\nfamily=" + std::to_string(i) + "\r\n";
     TempDir dir;
     Loaded result = load(dir, "", pic.c_str());
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.table.count, 31);
-    EXPECT_STREQ(result.table.slot[31].name, "c31");
-    EXPECT_EQ(familyCode(result.table.slot[31].family), 31);
+    const int last = kChipSlots - 1;
+    EXPECT_EQ(result.table.count, last);
+    EXPECT_STREQ(result.table.slot[last].name, ("c" + std::to_string(last)).c_str());
+    EXPECT_EQ(familyCode(result.table.slot[last].family), last);
     EXPECT_STREQ(result.table.slot[1].name, "c1");
 }
 
