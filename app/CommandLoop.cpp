@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
-#include "app/Startup.h"
 #include "config/ConfigFiles.h"
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "model/AddressMap.h"
 #include "model/Hex.h"
 #include "ops/DeviceId.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
+#include "platform/ExitStatus.h"
 #include "platform/Platform.h"
 
 void Stopwatch::start() { startTime = static_cast<int>(platform::calendarSeconds()); }

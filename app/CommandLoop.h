@@ -1,6 +1,6 @@
 // Interactive command loop, and the console line reader it shares with the chip menu.
 #pragma once
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 #include "ops/Session.h"
 
 constexpr int kInputLineLength = 80;  // 79 characters and terminator

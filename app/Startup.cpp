@@ -10,8 +10,8 @@
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
 #include "config/ConfigFiles.h"
-#include "hw/PortBackends.h"
-#include "hw/Shutdown.h"
+#include "port/PortBackends.h"
+#include "board/Shutdown.h"
 #include "image/HexLoader.h"
 #include "ops/Errors.h"
 #include "ops/DeviceId.h"
@@ -127,7 +127,7 @@ int openBoard(Program& p, int argc, char** argv) {
     const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
     const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
     PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
-                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
+                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}, &line::kTraceLayout});
     if (!access) return kExitStartupFailed;
     p.port.attach(access);
     if (!p.port.open()) {

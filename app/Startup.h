@@ -1,11 +1,7 @@
 // Program entry: start-up, command line, batch run or command loop. The program's objects
 // live here for the whole run: settings and chip table, port, board, engine, images.
 #pragma once
-
-// Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitOperationFailed = 1;
-constexpr int kExitStartupFailed = 2;
+#include "platform/ExitStatus.h"
 
 // Runs the whole program; returns the process exit status.
 int runProgram(int argc, char** argv);

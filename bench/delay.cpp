@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 #include "platform/Platform.h"
 
 namespace {

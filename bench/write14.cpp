@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "engine/SerialProgrammer.h"
-#include "hw/BoardLines.h"
-#include "hw/ParallelPort.h"
-#include "hw/ProgrammerBoard.h"
+#include "board/BoardLines.h"
+#include "port/ParallelPort.h"
+#include "board/ProgrammerBoard.h"
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "model/Settings.h"

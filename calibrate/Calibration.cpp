@@ -13,9 +13,9 @@
 #include "calibrate/Options.h"
 #include "calibrate/SettingsFile.h"
 #include "config/ConfigFiles.h"
-#include "hw/PortBackends.h"
-#include "hw/ProgrammerBoard.h"
-#include "hw/Shutdown.h"
+#include "port/PortBackends.h"
+#include "board/ProgrammerBoard.h"
+#include "board/Shutdown.h"
 #include "platform/ConfigDirs.h"
 #include "platform/Platform.h"
 

@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "calibrate/SupplyFit.h"
-
-constexpr int kCalibrateWritten = 0;
-constexpr int kCalibrateRefused = 1;
-constexpr int kCalibrateBadUsage = 2;
+#include "platform/ExitStatus.h"
 
 struct CalibrateOptions {
     std::string access;  // empty: from fenwax.cfg, else the platform default

@@ -1,8 +1,10 @@
 # One static library per folder, linked only to the layers below it:
-#   platform, model  <-  config, image, hw  <-  engine  <-  ops  <-  app
-#   platform, model  <-  config, hw  <-  calibrate (tolbrun-calibrate, beside app)
-# tolbrun_layer(NAME DIR [sources...] DEPENDS libs...): the folder's *.cpp unless sources
-# are given.
+#   platform, model  <-  config, image  <-  port  <-  board  <-  engine  <-  ops  <-  app
+#   platform, model  <-  config, port, board  <-  calibrate (tolbrun-calibrate, beside app)
+# tolbrun_layer(NAME DIR [SOURCES...] DEPENDS layers...): the folder's *.cpp unless sources
+# are given. A layer compiles with an include root of its own that holds only its folder and
+# the folders of the layers it depends on (directly or not), so an include of a header of a
+# higher layer fails to compile as a call into it fails to link.
 function(tolbrun_layer name dir)
   cmake_parse_arguments(LAYER "" "" "SOURCES;DEPENDS" ${ARGN})
   if(LAYER_SOURCES)
@@ -11,8 +13,22 @@ function(tolbrun_layer name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
+
+  set(folders ${dir})
+  foreach(lower ${LAYER_DEPENDS})
+    get_property(lower_folders GLOBAL PROPERTY TOLBRUN_FOLDERS_${lower})
+    list(APPEND folders ${lower_folders})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY TOLBRUN_FOLDERS_${name} ${folders})
+  set(root ${CMAKE_BINARY_DIR}/layer-include/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder ${folders})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PRIVATE ${root})
   set_property(GLOBAL APPEND PROPERTY TOLBRUN_LAYERS ${name})
 endfunction()
 

@@ -1,6 +1,6 @@
 // Serial programming protocol of the target chips, bit by bit over the board's lines.
 #pragma once
-#include "hw/BoardLines.h"
+#include "board/BoardLines.h"
 #include "model/Family.h"
 
 enum class MemorySpace { none = 0, program = 1, data = 2, config = 3 };

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "model/AddressMap.h"
 #include "ops/Display.h"
 #include "ops/Errors.h"

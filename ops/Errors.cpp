@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 
 void startErrorCount(Session& s) { s.errorCount = 0; }
 

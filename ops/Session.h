@@ -2,7 +2,7 @@
 // images of the loaded file, the board and the serial engine, and the operations' own state.
 #pragma once
 #include "engine/SerialProgrammer.h"
-#include "hw/ProgrammerBoard.h"
+#include "board/ProgrammerBoard.h"
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "model/Settings.h"

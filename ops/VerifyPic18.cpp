@@ -2,7 +2,7 @@
 // configuration bytes under the chip's masks.
 #include <cstdio>
 
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"

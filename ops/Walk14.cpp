@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "model/AddressMap.h"
 #include "ops/Errors.h"
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ops/Errors.h"
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 

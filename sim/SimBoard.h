@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 #include "sim/SimChip.h"
 #include "sim/SimConfig.h"
 #include "sim/SimLog.h"

@@ -13,13 +13,14 @@
 #include <sstream>
 #include <string>
 
-#include "hw/DirectAccess.h"
-#include "hw/InpOutAccess.h"
-#include "hw/LibraryAccess.h"
-#include "hw/PortBackends.h"
-#include "hw/PpdevAccess.h"
+#include "board/BoardLines.h"
+#include "port/DirectAccess.h"
+#include "port/InpOutAccess.h"
+#include "port/LibraryAccess.h"
+#include "port/PortBackends.h"
+#include "port/PpdevAccess.h"
 #include "hw/RecordingPort.h"
-#include "hw/TraceAccess.h"
+#include "port/TraceAccess.h"
 #include "support/Harness.h"
 
 using testing_support::PortFixture;
@@ -531,7 +532,7 @@ TEST(TraceAccess, RecordsTheProgrammingLinesAsAValueChangeDump) {
     testing_support::TempDir dir;
     PortFixture f;
     TraceAccess trace;
-    trace.wrap(&f.port, (dir / "board.vcd").c_str());
+    trace.wrap(&f.port, (dir / "board.vcd").c_str(), line::kTraceLayout);
     f.parallel.attach(&trace);
     ASSERT_TRUE(f.parallel.open());
     f.parallel.setBit(kControlRegister, 1);    // data out low
@@ -571,7 +572,7 @@ TEST(TraceAccess, RecordsTheProgrammingLinesAsAValueChangeDump) {
 TEST(TraceAccess, UnwritableFileFailsTheOpenAndReleasesThePort) {
     PortFixture f;
     TraceAccess trace;
-    trace.wrap(&f.port, "/nonexistent/dir/board.vcd");
+    trace.wrap(&f.port, "/nonexistent/dir/board.vcd", line::kTraceLayout);
     EXPECT_FALSE(trace.open());
     EXPECT_EQ(std::string(trace.failureDetail()), "Trace file /nonexistent/dir/board.vcd cannot be created.");
     EXPECT_EQ(f.port.opens, 1);
@@ -580,7 +581,7 @@ TEST(TraceAccess, UnwritableFileFailsTheOpenAndReleasesThePort) {
 
 TEST(CreatePortAccess, TraceKeyWrapsTheChosenAccess) {
     PortBackends backends;
-    EXPECT_NE(dynamic_cast<TraceAccess*>(backends.create(PortChoice{"direct", "capture.vcd", 0, false})), nullptr);
+    EXPECT_NE(dynamic_cast<TraceAccess*>(backends.create(PortChoice{"direct", "capture.vcd", 0, false, {}, &line::kTraceLayout})), nullptr);
 }
 
 }  // namespace

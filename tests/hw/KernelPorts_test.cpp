@@ -11,7 +11,7 @@
 #include <string>
 
 #include "config/ConfigFiles.h"
-#include "hw/PpdevAccess.h"
+#include "port/PpdevAccess.h"
 #include "image/HexLoader.h"
 #include "ops/Operations.h"
 #include "sim/SimBoard.h"

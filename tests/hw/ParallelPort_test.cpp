@@ -1,4 +1,4 @@
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hw/ProgrammerBoard.h"
+#include "board/ProgrammerBoard.h"
 
 #include <gtest/gtest.h>
 

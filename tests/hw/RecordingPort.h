@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hw/BoardLines.h"
-#include "hw/ParallelPort.h"
-#include "hw/PortAccess.h"
-#include "hw/ProgrammerBoard.h"
+#include "board/BoardLines.h"
+#include "port/ParallelPort.h"
+#include "port/PortAccess.h"
+#include "board/ProgrammerBoard.h"
 #include "platform/Platform.h"
 
 namespace testing_support {

@@ -1,13 +1,13 @@
 // Interrupts in the middle of port traffic: the board is powered down from the shadows.
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
 
-#include "hw/ParallelPort.h"
-#include "hw/PortBackends.h"
+#include "port/ParallelPort.h"
+#include "port/PortBackends.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 class LineDriver {
 public:

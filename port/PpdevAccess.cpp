@@ -1,4 +1,4 @@
-#include "hw/PpdevAccess.h"
+#include "port/PpdevAccess.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "hw/ProgrammerBoard.h"
+#include "port/StandardPorts.h"
 
 namespace {
 

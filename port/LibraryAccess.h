@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 class LibraryAccess : public PortAccess {
 public:

@@ -1,4 +1,4 @@
-#include "hw/PortBackends.h"
+#include "port/PortBackends.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,7 +106,7 @@ PortAccess* PortBackends::create(const PortChoice& choice) {
     if (!access) return nullptr;
     char traceFile[kPathLength];
     trimmed(choice.trace, traceFile);
-    if (traceFile[0] == '\0') return access;
+    if (traceFile[0] == '\0' || !choice.traceLayout) return access;
     std::string file;
     if (!besideExecutable(traceFile, file)) return unknownDirectory();
     for (const char* kept : choice.keep) {
@@ -115,6 +115,6 @@ PortAccess* PortBackends::create(const PortChoice& choice) {
             return access;
         }
     }
-    trace.wrap(access, file.c_str());
+    trace.wrap(access, file.c_str(), *choice.traceLayout);
     return &trace;
 }

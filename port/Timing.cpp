@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 #include "platform/Platform.h"
 
 namespace {

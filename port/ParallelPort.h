@@ -1,6 +1,6 @@
 // The PC parallel port's registers at a base address, through shadows of the two writable ones.
 #pragma once
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 constexpr int kDataRegister = 0;
 constexpr int kStatusRegister = 1;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 // The library's name when access=inpout names none: the one for this build's word size.
 #if defined(_WIN64)

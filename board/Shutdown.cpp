@@ -1,4 +1,4 @@
-#include "hw/Shutdown.h"
+#include "board/Shutdown.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hw/BoardLines.h"
-#include "hw/ParallelPort.h"
+#include "board/BoardLines.h"
+#include "port/BackendCall.h"
+#include "port/ParallelPort.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -17,9 +18,7 @@ ParallelPort* registeredPort = nullptr;
 int exitStatusAfterInterrupt = kExitInterrupted;
 const char* interruptNote = "";
 
-volatile sig_atomic_t backendDepth = 0;
 volatile sig_atomic_t operationDepth = 0;
-volatile sig_atomic_t shutdownPending = 0;
 volatile sig_atomic_t operationInterrupted = 0;
 volatile sig_atomic_t shuttingDown = 0;
 
@@ -68,6 +67,10 @@ void finish() {
     _exit(exitStatusAfterInterrupt);
 }
 
+void finishUnlessShuttingDown() {
+    if (!shuttingDown) finish();
+}
+
 bool outputLost() { return std::ferror(stdout) != 0; }
 
 // At the end of an operation that was asked to stop: in the main flow, so stdio is usable.
@@ -81,13 +84,6 @@ void finishOperation() {
 }
 
 }  // namespace
-
-BackendCall::BackendCall() { backendDepth = backendDepth + 1; }
-
-BackendCall::~BackendCall() {
-    backendDepth = backendDepth - 1;
-    if (backendDepth == 0 && shutdownPending && !shuttingDown) finish();
-}
 
 InterruptDeferral::InterruptDeferral() { operationDepth = operationDepth + 1; }
 
@@ -104,8 +100,8 @@ void interruptShutdown() {
         operationInterrupted = 1;
         return;
     }
-    if (backendDepth > 0) {
-        shutdownPending = 1;
+    if (insideBackendCall()) {
+        runAfterBackendCall(finishUnlessShuttingDown);
         return;
     }
     finish();

@@ -1,10 +1,10 @@
-#include "hw/LibraryAccess.h"
+#include "port/LibraryAccess.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "hw/DynamicLibrary.h"
-#include "hw/Formatted.h"
+#include "port/DynamicLibrary.h"
+#include "port/Formatted.h"
 
 bool LibraryAccess::fail(const char* format, const char* a, const char* b) {
     detail = formatted(format, a, b);

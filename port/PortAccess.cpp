@@ -1,4 +1,4 @@
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "model/Limits.h"
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 // The system calls the backend makes, replaceable by a stand-in for the kernel.
 struct PpdevSystem {

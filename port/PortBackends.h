@@ -1,11 +1,11 @@
 // Choosing the port access method named in fenwax.cfg.
 #pragma once
-#include "hw/DirectAccess.h"
-#include "hw/InpOutAccess.h"
-#include "hw/LibraryAccess.h"
-#include "hw/PortAccess.h"
-#include "hw/PpdevAccess.h"
-#include "hw/TraceAccess.h"
+#include "port/DirectAccess.h"
+#include "port/InpOutAccess.h"
+#include "port/LibraryAccess.h"
+#include "port/PortAccess.h"
+#include "port/PpdevAccess.h"
+#include "port/TraceAccess.h"
 
 // What the configuration says about the port access.
 struct PortChoice {
@@ -16,6 +16,8 @@ struct PortChoice {
     // Files a trace must never overwrite (the HEX file, the configuration files); unused
     // entries are nullptr.
     const char* keep[3] = {};
+    // The lines a trace shows (needed only with a trace).
+    const TraceAccess::Layout* traceLayout = nullptr;
 };
 
 // Holds every backend; one of them serves the run.

@@ -1,18 +1,10 @@
 // Leaving the board safe when the program is interrupted (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, a
 // closed console) or its standard output goes away.
 #pragma once
+#include "platform/ExitStatus.h"
+
 
 class ParallelPort;
-
-// Marks a call into the port backend: an interrupt arriving meanwhile is carried out when the
-// call has returned, so no backend is ever entered twice.
-class BackendCall {
-public:
-    BackendCall();
-    ~BackendCall();
-    BackendCall(const BackendCall&) = delete;
-    BackendCall& operator=(const BackendCall&) = delete;
-};
 
 // Marks an operation on the chip. An interrupt meanwhile is only recorded: the operation
 // looks at interruptStopRequested() at its safe points and winds up, and when the outermost
@@ -28,11 +20,6 @@ public:
 // True once an interrupt was recorded during an operation, or a write to standard output
 // failed: the operation stops at its next safe point.
 bool interruptStopRequested();
-
-// Exit status after an interrupt.
-constexpr int kExitInterrupted = 130;
-// Exit status when standard output went away during an operation.
-constexpr int kExitOutputLost = 1;
 
 // The interrupt handler: outside an operation powers the board down from the shadows,
 // releases the port, prints one line and ends the process; during one records the request.

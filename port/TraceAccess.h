@@ -6,12 +6,24 @@
 #include <cstdint>
 #include <string>
 
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
+
+// A traced line: its name in the dump, the register bit behind it, and whether the pin is
+// low when the bit is set.
+struct TracedLine {
+    const char* name;
+    int reg;
+    int bit;
+    bool inverted;
+};
 
 class TraceAccess : public PortAccess {
 public:
-    // Every access goes to inner; the dump is written to file (created at open).
-    void wrap(PortAccess* inner, const char* file);
+    static constexpr int kLines = 10;
+    using Layout = TracedLine[kLines];
+
+    // Every access goes to inner; the lines of layout are dumped to file (created at open).
+    void wrap(PortAccess* inner, const char* file, const Layout& layout);
     bool open() override;
     void close() override;
     uint8_t readByte(uint16_t address) override;
@@ -24,8 +36,6 @@ public:
     void selectBase(uint16_t base) override;
     ExtraBases extraBases() const override { return inner->extraBases(); }
 
-    static constexpr int kLines = 10;
-
 private:
     void record(int reg, uint8_t value);
     void change(int line, int level);
@@ -34,6 +44,7 @@ private:
     void flush();
 
     PortAccess* inner = nullptr;
+    const TracedLine* traced = nullptr;
     int base = 0;
     std::string path;
     std::string detail;

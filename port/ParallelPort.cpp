@@ -1,6 +1,6 @@
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 
-#include "hw/Shutdown.h"
+#include "port/BackendCall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hw/DirectAccess.h"
+#include "port/DirectAccess.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "hw/TraceAccess.h"
+#include "port/TraceAccess.h"
 
 #include <fcntl.h>
 
@@ -11,31 +11,10 @@
 #include <unistd.h>
 #endif
 
-#include "hw/BoardLines.h"
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
 #include "platform/Platform.h"
 
 namespace {
-
-// A traced line: the register and bit behind it.
-struct Line {
-    const char* name;
-    int reg;
-    int bit;
-};
-
-constexpr Line kTraced[TraceAccess::kLines] = {
-    {"clock", kControlRegister, line::kClock},
-    {"data_out", kControlRegister, line::kDataOut},
-    {"data_in", kStatusRegister, line::kDataIn},
-    {"switch_a1", kDataRegister, line::kSwitchA1},
-    {"switch_a2", kDataRegister, line::kSwitchA2},
-    {"switch_b1", kDataRegister, line::kSwitchB1},
-    {"switch_b2", kDataRegister, line::kSwitchB2},
-    {"pot_select", kDataRegister, line::kPotSelect},
-    {"pot_clock", kControlRegister, line::kPotClock},
-    {"pot_data", kDataRegister, line::kPotData},
-};
 
 char identifier(int line) { return static_cast<char>('!' + line); }
 
@@ -52,9 +31,10 @@ int createFile(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TR
 
 }  // namespace
 
-void TraceAccess::wrap(PortAccess* access, const char* file) {
+void TraceAccess::wrap(PortAccess* access, const char* file, const Layout& layout) {
     inner = access;
     path = file;
+    traced = layout;
 }
 
 const char* TraceAccess::failureDetail() const { return detail.empty() ? inner->failureDetail() : detail.c_str(); }
@@ -74,7 +54,7 @@ bool TraceAccess::open() {
     put("$version tolbrun port trace $end\n$timescale 1ns $end\n$scope module board $end\n");
     for (int i = 0; i < kLines; ++i) {
         char text[64];
-        snprintf(text, sizeof text, "$var wire 1 %c %s $end\n", identifier(i), kTraced[i].name);
+        snprintf(text, sizeof text, "$var wire 1 %c %s $end\n", identifier(i), traced[i].name);
         put(text);
     }
     put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
@@ -115,8 +95,8 @@ void TraceAccess::writeByte(uint16_t address, uint8_t value) {
 void TraceAccess::record(int reg, uint8_t value) {
     if (fd < 0) return;
     for (int i = 0; i < kLines; ++i) {
-        if (kTraced[i].reg != reg) continue;
-        change(i, line::pinLevel(reg, kTraced[i].bit, value));
+        if (traced[i].reg != reg) continue;
+        change(i, ((value >> traced[i].bit) & 1) ^ (traced[i].inverted ? 1 : 0));
     }
 }
 

@@ -1,7 +1,7 @@
 // Port access by the processor's own port instructions: after ioperm/iopl on Linux (root),
 // without preparation on Windows 9x/ME.
 #pragma once
-#include "hw/PortAccess.h"
+#include "port/PortAccess.h"
 
 class DirectAccess : public PortAccess {
 public:

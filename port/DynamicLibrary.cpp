@@ -1,4 +1,4 @@
-#include "hw/DynamicLibrary.h"
+#include "port/DynamicLibrary.h"
 
 #ifdef _WIN32
 #include <windows.h>

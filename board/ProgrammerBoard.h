@@ -1,15 +1,8 @@
 // The programmer board: power switching, Vdd potentiometer, presence test.
 #pragma once
-#include "hw/BoardLines.h"
+#include "board/BoardLines.h"
+#include "port/StandardPorts.h"
 
-// The addresses the board search tries, in order, when no port is configured.
-constexpr int kBoardSearchPorts[] = {0x378, 0x278, 0x3BC};
-
-constexpr bool isStandardPort(int address) {
-    for (int standard : kBoardSearchPorts)
-        if (standard == address) return true;
-    return false;
-}
 
 class ProgrammerBoard {
 public:

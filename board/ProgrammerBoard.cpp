@@ -1,4 +1,4 @@
-#include "hw/ProgrammerBoard.h"
+#include "board/ProgrammerBoard.h"
 
 #include <cstdio>
 
@@ -86,7 +86,7 @@ bool ProgrammerBoard::findBoard(int configuredPort) {
         lines.port().setBase(configuredPort);
         if (detect()) return true;
     } else {
-        for (int address : kBoardSearchPorts)
+        for (int address : kStandardPorts)
             if (detectAt(address)) return true;
         const ExtraBases extra = lines.port().extraBases();
         for (int i = 0; i < extra.count; ++i)

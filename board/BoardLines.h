@@ -2,7 +2,8 @@
 // have their pins' sense; control bits 0 and 1 and status bit 7 the opposite one (set = pin
 // low). Nothing else in the program needs to know which way a line is wired.
 #pragma once
-#include "hw/ParallelPort.h"
+#include "port/ParallelPort.h"
+#include "port/TraceAccess.h"
 
 namespace line {
 
@@ -29,6 +30,20 @@ constexpr bool isInverted(int reg, int bit) {
 
 // The pin level of a register bit in a register value.
 constexpr int pinLevel(int reg, int bit, int value) { return ((value >> bit) & 1) ^ (isInverted(reg, bit) ? 1 : 0); }
+
+// What a port trace shows: the board's lines at their connector levels.
+constexpr TraceAccess::Layout kTraceLayout = {
+    {"clock", kControlRegister, kClock, isInverted(kControlRegister, kClock)},
+    {"data_out", kControlRegister, kDataOut, isInverted(kControlRegister, kDataOut)},
+    {"data_in", kStatusRegister, kDataIn, isInverted(kStatusRegister, kDataIn)},
+    {"switch_a1", kDataRegister, kSwitchA1, false},
+    {"switch_a2", kDataRegister, kSwitchA2, false},
+    {"switch_b1", kDataRegister, kSwitchB1, false},
+    {"switch_b2", kDataRegister, kSwitchB2, false},
+    {"pot_select", kDataRegister, kPotSelect, false},
+    {"pot_clock", kControlRegister, kPotClock, false},
+    {"pot_data", kDataRegister, kPotData, false},
+};
 
 }  // namespace line
 

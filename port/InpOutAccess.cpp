@@ -1,10 +1,10 @@
-#include "hw/InpOutAccess.h"
+#include "port/InpOutAccess.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "hw/DynamicLibrary.h"
-#include "hw/Formatted.h"
+#include "port/DynamicLibrary.h"
+#include "port/Formatted.h"
 
 namespace {
 
