@@ -10,7 +10,7 @@
 #include "board/Shutdown.h"
 #include "model/AddressMap.h"
 #include "model/Hex.h"
-#include "ops/DeviceId.h"
+#include "ops/ChipCommands.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
@@ -112,34 +112,19 @@ bool parseCycleCount(const char* text, int& count) {
 
 namespace {
 
-void dumpCommand(Session& s, const char* line, void (*dump)(Session&, int, int)) {
+// R and D: the dump from the typed addresses, or on from where the last one ended.
+void dumpCommand(Shell& shell, const char* line, int (*dump)(Session&, int, int, int), int& last) {
     int adr1 = -1;
     int adr2 = -1;
-    if (parseAddressRange(line, adr1, adr2)) dump(s, adr1, adr2);
+    if (parseAddressRange(line, adr1, adr2)) last = dump(shell.session, adr1, adr2, last);
     else printf("Bad parameter!\n");
-}
-
-// EP, EA: the counter read first is written back after the erase; an interrupt is looked at
-// only before the erase, which then runs to its end with the counter written back.
-void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
-    readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
-    erase(s);
-    restoreCycleCounter(s, s.chip.count);
-    closeRecoveryNote(s);
 }
 
 void eraseCommand(Session& s, char which) {
     switch (which) {
-    case 'p':
-        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseProgramMemory);
-        break;
-    case 'd':
-        if (checkDeviceId(s)) eraseDataMemory(s);
-        break;
-    case 'a':
-        if (checkDeviceId(s)) eraseKeepingCounter(s, eraseAllMemory);
-        break;
+    case 'p': eraseChip(s, EraseKind::program); break;
+    case 'd': eraseChip(s, EraseKind::data); break;
+    case 'a': eraseChip(s, EraseKind::all); break;
     default: printf("Unknown command\n");
     }
 }
@@ -160,27 +145,15 @@ void writeCommand(Shell& shell) {
         printf("No data to write!\n");
         return;
     }
-    if (!checkDeviceId(shell.session)) return;
     shell.stopwatch.start();
-    writeChip(shell.session);
-    printTotalTime(shell.stopwatch, "write");
+    if (programChip(shell.session)) printTotalTime(shell.stopwatch, "write");
 }
 
 // ZX: the decimal number behind "zx" becomes the chip's cycle counter.
 void setCycleCounter(Session& s, const char* text) {
-    if (!parseCycleCount(text, s.cycleCounter)) {
-        printf("Skip writing, bad value!");
-        return;
-    }
-    if (s.chip.count != 0) {
-        if (!checkDeviceId(s)) return;
-        eraseAllMemory(s);
-        printf("Forcing write counter of cycle:");
-        const bool stored = writeCycleCounter(s, s.chip.count);
-        closeRecoveryNote(s);
-        if (!stored) return;
-    }
-    printf("OK!");
+    int count = 0;
+    if (parseCycleCount(text, count)) forceCycleCounter(s, count);
+    else printf("Skip writing, bad value!");
 }
 
 // S name: the name as typed (blanks around it dropped, case kept) after the command letter.
@@ -211,14 +184,12 @@ bool runCommand(Shell& shell, const char* line) {
     case 'h': printHelp(); break;
     case 'b': checkBlank(s); break;
     case 'c': showConfiguration(s); break;
-    case 'd': dumpCommand(s, line, dumpDataMemory); break;
+    case 'd': dumpCommand(shell, line, dumpDataMemory, shell.lastDataDumpAddress); break;
     case 'e': eraseCommand(s, line[1]); break;
-    case 'i':
-        if (s.chip.family == Family::pic18) showIdLocations(s);
-        break;
+    case 'i': showIdLocations(s); break;
     case 'm': printf("EEPROM modify command\n"); break;
     case 'q': return false;
-    case 'r': dumpCommand(s, line, dumpProgramMemory); break;
+    case 'r': dumpCommand(shell, line, dumpProgramMemory, shell.lastProgramDumpAddress); break;
     case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
@@ -235,7 +206,7 @@ bool runCommand(Shell& shell, const char* line) {
 int commandLoop(Shell& shell) {
     Session& s = shell.session;
     for (;;) {
-        s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
+        s.board().setVdd(s.settings.vddvar[kWorkingVdd]);
         printf("\nCommand:");
         // End of input acts as Q.
         if (!readConsoleLine(shell.inputLine)) break;
@@ -246,7 +217,7 @@ int commandLoop(Shell& shell) {
         portAccessFailed(s);
         if (!goOn) break;
     }
-    s.board.powerDown();
+    s.board().powerDown();
     shell.port.close();
     return kExitOk;
 }

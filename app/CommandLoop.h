@@ -19,6 +19,9 @@ struct Shell {
     ParallelPort& port;
     bool dataLoaded;
     Stopwatch stopwatch;
+    // Where the next dump without addresses continues.
+    int lastProgramDumpAddress = 0;
+    int lastDataDumpAddress = 0;
     char inputLine[kInputLineLength] = {};
     char typedLine[kInputLineLength] = {};  // the line before normalising
 };

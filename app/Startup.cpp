@@ -5,37 +5,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
 #include "config/ConfigFiles.h"
-#include "port/PortBackends.h"
+#include "board/BoardConnection.h"
 #include "board/Shutdown.h"
 #include "image/HexLoader.h"
 #include "ops/Errors.h"
-#include "ops/DeviceId.h"
+#include "ops/ChipCommands.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
+#include "ops/ChipSession.h"
+#include "ops/algorithms/Registry.h"
 #include "platform/Platform.h"
 
 namespace {
 
 // Everything that lives for the whole run.
 struct Program {
-    Program() { images.clear(); }
+    Program() { images->clear(); }
 
     ProgrammerSettings settings;
     ChipTable table;
     ConfigSources configSources;
     CommandLine commandLine;
     bool runningOnNT = false;
-    PortBackends backends;
-    ParallelPort port;
-    BoardLines lines{port};
-    ProgrammerBoard board{lines};
-    SerialProgrammer engine{lines};
-    MemoryImages images;
+    BoardConnection connection;
+    std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     // The recovery file in the configuration directory.
     std::string recoveryPath;
 };
@@ -78,25 +77,13 @@ bool runSelectionMenu(Program& p) {
     return true;
 }
 
-// The engine's family, the board's wiring and the working voltage for the chosen type.
-void prepareForChip(Program& p, const ChipDefinition& chip) {
-    p.engine.setFamily(chip.family);
-    if (chip.family == Family::pic18) {
-        // Doubled; a value beyond the field's range stays at its limit.
-        const long long doubled = 2LL * p.settings.dumpsize + 1;
-        p.settings.dumpsize = static_cast<int>(std::clamp<long long>(doubled, INT_MIN, INT_MAX));
-    }
-    p.board.setPinout(chip.pinout);
-    p.board.setVdd(p.settings.vddvar[kWorkingVdd]);
-}
-
 // /R and /B: the chip read into the command line's file, or checked for blank.
 int runReadBatch(Program& p, Session& s) {
     const CommandLine& line = p.commandLine;
     startPortWatch(s);
     const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
     const bool portFailed = portAccessFailed(s);
-    p.port.close();
+    p.connection.port.close();
     return done && !portFailed ? kExitOk : kExitOperationFailed;
 }
 
@@ -105,16 +92,16 @@ int runBatch(Program& p, Session& s) {
     startPortWatch(s);
     if (p.commandLine.batchWrite) {
         printf("Programming/Verifying...\n");
-        if (checkDeviceId(s)) writeChip(s);
+        programChip(s);
     }
     if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
     portAccessFailed(s);
-    p.port.close();
+    p.connection.port.close();
     // A family the operations do not know leaves the chip untouched: no success either.
-    return s.errorTotal > 0 || !isKnownFamily(s.chip.family) ? kExitOperationFailed : kExitOk;
+    return s.tally.errorTotal > 0 || !hasAlgorithm(s) ? kExitOperationFailed : kExitOk;
 }
 
 constexpr int kGoOn = -1;
@@ -126,25 +113,25 @@ int openBoard(Program& p, int argc, char** argv) {
     const std::string hexFile = hexFileOf(argc, argv);
     const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
     const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
-    PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
-                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}, &line::kTraceLayout});
-    if (!access) return kExitStartupFailed;
-    p.port.attach(access);
-    if (!p.port.open()) {
+    const BoardConnection::Opened opened = p.connection.open(
+        {settings.access, settings.trace, settings.port, p.runningOnNT, {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
+    if (opened == BoardConnection::Opened::noAccess) return kExitStartupFailed;
+    if (opened == BoardConnection::Opened::notOpened) {
         printf("Can not open device driver!\n\n");
-        if (*access->failureDetail()) printf("%s\n", access->failureDetail());
+        const char* detail = p.connection.access()->failureDetail();
+        if (*detail) printf("%s\n", detail);
         return kExitStartupFailed;
     }
-    installInterruptShutdown(p.port);
-    if (!p.board.findBoard(settings.port)) {
-        p.port.close();
+    installInterruptShutdown(p.connection.port);
+    if (!p.connection.board.findBoard(settings.port)) {
+        p.connection.port.close();
         return kExitStartupFailed;
     }
-    p.settings.port = p.port.base();
+    p.settings.port = p.connection.port.base();
     if (isFirstSwitch(argc, argv, 's')) {
         printf("Reset programer board.\n\n");
-        p.board.powerDown();
-        p.port.close();
+        p.connection.board.powerDown();
+        p.connection.port.close();
         return kExitOk;
     }
     return kGoOn;
@@ -154,10 +141,10 @@ int openBoard(Program& p, int argc, char** argv) {
 int startUp(Program& p, int argc, char** argv) {
     std::string directory;
     if (!findConfigDir(directory)) return kExitStartupFailed;
-    if (!loadConfiguration(platform::configDirs(directory.c_str()), p.settings, p.table, p.configSources))
+    if (!loadConfiguration(platform::configDirs(directory.c_str()), p.settings, p.table, p.configSources,
+                           coreOfFamily))
         return kExitStartupFailed;
     setRecoveryPath(p, p.configSources.fenwaxDir);
-    p.engine.setDelay(p.settings.delay);
     printf("Fenwax Programmer - Version 5.1\n");
     printf("Last release - %s\n\n", "Dec 19 2002");
     p.runningOnNT = platform::isWindowsNT();
@@ -171,10 +158,10 @@ int startUp(Program& p, int argc, char** argv) {
     printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
-        p.port.close();
+        p.connection.port.close();
         return kExitStartupFailed;
     }
-    p.board.powerDown();
+    p.connection.board.powerDown();
     announceRecoveryFile(p.recoveryPath.c_str());
     return kGoOn;
 }
@@ -196,19 +183,19 @@ int run(Program& p, int argc, char** argv) {
     CommandLine& line = p.commandLine;
     const bool fileNamed = parseCommandLine(argc, argv, p.table, line);
     if (line.selectedChip == 0 && !runSelectionMenu(p)) {
-        p.port.close();
+        p.connection.port.close();
         return kExitStartupFailed;
     }
     const ChipDefinition& chip = p.table.slot[line.selectedChip];
-    prepareForChip(p, chip);
-    Session session(p.settings, chip, p.images, p.lines, p.board, p.engine);
-    session.recoveryPath = p.recoveryPath.c_str();
+    ChipSession chipSession(p.settings, chip, *p.images, p.connection.lines, p.connection.board);
+    Session& session = chipSession.session();
+    session.recovery.recoveryPath = p.recoveryPath.c_str();
     if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
-    const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, p.images);
+    const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, *p.images);
     const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
     if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
-    Shell shell{session, p.port, loaded, {}, {}};
+    Shell shell{session, p.connection.port, loaded, {}};
     status = commandLoop(shell);
     return batch ? kExitOperationFailed : status;
 }

@@ -14,6 +14,7 @@
 #include "model/Settings.h"
 #include "ops/Operations.h"
 #include "ops/Session.h"
+#include "ops/algorithms/Registry.h"
 #include "sim/SimBoard.h"
 
 namespace {
@@ -75,7 +76,7 @@ ChipDefinition chipFor(const Target& t) {
     ChipDefinition c{};
     snprintf(c.name, sizeof c.name, "%s", t.name);
     c.pinout = 1;
-    c.family = Family::bulkErase14;
+    c.family = familyFromCode(1);  // pic.cfg family 1
     c.delay[0] = c.delay[1] = kProgrammingMs;
     c.delay[2] = 10;
     c.program = t.program;
@@ -153,7 +154,8 @@ bool run(const Target& t) {
     ProgrammerBoard board{lines};
     SerialProgrammer engine{lines};
     engine.setDelay(settings.delay);
-    engine.setFamily(chip.family);
+    const Algorithm& algorithm = algorithmFor(chip.family);
+    engine.setFraming(algorithm.framing());
     board.setPinout(chip.pinout);
     port.setBase(settings.port);
     port.attach(&measured);
@@ -163,7 +165,7 @@ bool run(const Target& t) {
     }
     board.powerDown();
     board.setVdd(settings.vddvar[kWorkingVdd]);
-    Session session(settings, chip, *images, lines, board, engine);
+    Session session(settings, chip, *images, {lines, board, engine, algorithm});
 
     const uint64_t cells = uint64_t(t.program + 1) + uint64_t(t.eeprom + 1) + 4;
     const Figures write = measure(measured, [&] { writeChip(session); });
@@ -171,9 +173,9 @@ bool run(const Target& t) {
     printf("\n");
     report(t.name, "write", write, cells);
     report(t.name, "verify", verify, cells);
-    const bool clean = session.errorTotal == 0 && simBoard.violations().empty();
+    const bool clean = session.tally.errorTotal == 0 && simBoard.violations().empty();
     if (!clean)
-        fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, session.errorTotal,
+        fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, session.tally.errorTotal,
                 simBoard.violations().size());
     port.close();
     port.attach(nullptr);

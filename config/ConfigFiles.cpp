@@ -137,7 +137,7 @@ void handleSettingsLine(ProgrammerSettings& settings, const char* line, const ch
 // Filling the chip table from pic.cfg, section by section.
 class ChipTableReader {
 public:
-    explicit ChipTableReader(ChipTable& table) : table(table) { reset(); }
+    ChipTableReader(ChipTable& table, CoreOfFamily coreOf) : table(table), coreOf(coreOf) { reset(); }
 
     void handle(const char* line) {
         if (line[0] == '[') openSection(line);
@@ -168,6 +168,7 @@ public:
     // have refused (the key then as if absent).
     void checkSections() {
         for (int slot = 1; slot <= table.count; ++slot) {
+            table.slot[slot].core = coreOf(table.slot[slot].family);
             if (countRefused[slot])
                 printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
             checkSection(table.slot[slot]);
@@ -193,11 +194,11 @@ private:
 
     static void checkSection(ChipDefinition& c) {
         checkDelays(c);
-        if (!isKnownFamily(c.family)) return;
-        const FamilyLimits& l = c.family == Family::pic18 ? kLimits18 : kLimits14;
+        if (c.core == Core::none) return;
+        const FamilyLimits& l = c.core == Core::pic18 ? kLimits18 : kLimits14;
         limit(c, "program", c.program, 0, l.lastProgram, 0);
         limit(c, "eeprom", c.eeprom, 0, l.lastEeprom, 0);
-        if (c.family == Family::pic18) return;
+        if (c.core == Core::pic18) return;
         limit(c, "config", c.config, map14::kConfigBase, map14::kConfigBase + map14::kConfigAreaWords - 1, 0);
         // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
         // configuration word.
@@ -210,6 +211,7 @@ private:
             strcpy(c.name, "PIC not define!");
             c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
             c.family = familyFromCode(0);
+            c.core = Core::none;
             for (int& d : c.delay) d = 0;
             for (int& m : c.mask) m = 0xFF;
         }
@@ -233,6 +235,7 @@ private:
     }
 
     ChipTable& table;
+    CoreOfFamily coreOf;
     int currentSlot = 0;
     // Slots whose count key was refused (below the configuration area).
     bool countRefused[kChipSlots] = {};
@@ -250,8 +253,8 @@ auto chipTableHandler(ChipTableReader& reader) {
 
 void readSettings(FILE* file, ProgrammerSettings& settings) { readConfigStream(file, settingsHandler(settings)); }
 
-void readChipTable(FILE* file, ChipTable& table) {
-    ChipTableReader reader(table);
+void readChipTable(FILE* file, ChipTable& table, CoreOfFamily coreOf) {
+    ChipTableReader reader(table, coreOf);
     readConfigStream(file, chipTableHandler(reader));
     reader.checkSections();
 }
@@ -291,14 +294,14 @@ bool loadSettings(const platform::ConfigDirs& dirs, ProgrammerSettings& settings
 }
 
 bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& settings, ChipTable& table,
-                       ConfigSources& sources) {
+                       ConfigSources& sources, CoreOfFamily coreOf) {
     if (!loadSettings(dirs, settings, sources.fenwaxDir)) {
         printf("Can't read config information. File fenwax.cfg not found\n");
         printf("Run calibrate program\n");
         printSearchedDirs(dirs);
         return false;
     }
-    ChipTableReader reader(table);
+    ChipTableReader reader(table, coreOf);
     if (!readFromFirst(dirs, "pic.cfg", chipTableHandler(reader), sources.picDir)) {
         printf("Can't read config information. File pic.cfg not found\n");
         printSearchedDirs(dirs);
@@ -308,9 +311,9 @@ bool loadConfiguration(const platform::ConfigDirs& dirs, ProgrammerSettings& set
     return true;
 }
 
-bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table) {
+bool loadConfiguration(const char* directory, ProgrammerSettings& settings, ChipTable& table, CoreOfFamily coreOf) {
     platform::ConfigDirs dirs;
     platform::appendConfigDir(dirs, directory);
     ConfigSources sources;
-    return loadConfiguration(dirs, settings, table, sources);
+    return loadConfiguration(dirs, settings, table, sources, coreOf);
 }

@@ -3,7 +3,7 @@
 #include "engine/Commands.h"
 
 void SerialProgrammer::setDelay(int count) { delayCount = count; }
-void SerialProgrammer::setFamily(Family value) { family = value; }
+void SerialProgrammer::setFraming(const Framing& value) { framing = value; }
 void SerialProgrammer::setSpace(MemorySpace value) { space = value; }
 
 void SerialProgrammer::clockDelay(int n) {
@@ -46,8 +46,7 @@ int SerialProgrammer::readBit() {
 }
 
 void SerialProgrammer::sendCommand(int command) {
-    const int width = family == Family::pic18 ? 4 : 6;
-    for (int i = 0; i < width; ++i) sendBit((command >> i) & 1);
+    for (int i = 0; i < framing.commandBits; ++i) sendBit((command >> i) & 1);
     lines.dataLow();
     clockDelay(delayCount);
 }
@@ -55,7 +54,7 @@ void SerialProgrammer::sendCommand(int command) {
 void SerialProgrammer::sendCommandWithData(int command, int data) {
     sendCommand(command);
     clockDelay(delayCount);
-    const unsigned frame = family == Family::pic18 ? static_cast<unsigned>(data) : static_cast<unsigned>(data) << 1;
+    const unsigned frame = framing.byteReads ? static_cast<unsigned>(data) : static_cast<unsigned>(data) << 1;
     for (int i = 0; i < 16; ++i) sendBit((frame >> i) & 1);
     lines.dataLow();
     clockDelay(delayCount);
@@ -65,7 +64,7 @@ int SerialProgrammer::readData(int command) {
     sendCommand(command);
     clockDelay(delayCount);
     int bits = 0;
-    if (family != Family::pic18) {
+    if (!framing.byteReads) {
         lines.dataHigh();
         clockDelay(delayCount);
         for (int i = 0; i < 16; ++i) bits |= readBit() << i;
@@ -95,7 +94,7 @@ void SerialProgrammer::programWord(int value, int ms) {
     sendCommandWithData(space == MemorySpace::data ? pic14::kLoadDataMemory : pic14::kLoadProgramData, value);
     sendCommand(pic14::kBeginProgramming);
     delayMs(ms);
-    if (family == Family::endCommand14) sendCommand(pic14::kEndProgramming);
+    if (framing.endProgramming) sendCommand(pic14::kEndProgramming);
 }
 
 void SerialProgrammer::advanceAndProgram(int value, int ms, int n) {

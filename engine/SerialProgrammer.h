@@ -1,7 +1,6 @@
 // Serial programming protocol of the target chips, bit by bit over the board's lines.
 #pragma once
 #include "board/BoardLines.h"
-#include "model/Family.h"
 
 enum class MemorySpace { none = 0, program = 1, data = 2, config = 3 };
 
@@ -11,12 +10,19 @@ enum class Hold {
     afterClock,  // the fourth clock pulses, then the time passes
 };
 
+// How commands and data are framed on the wire for one programming algorithm.
+struct Framing {
+    int commandBits = 6;          // 6 (14-bit core) or 4 (PIC18)
+    bool byteReads = false;       // PIC18: 16 data bits as given, reads of 8 bits after 8 clocks
+    bool endProgramming = false;  // programming ended by End Programming (14-bit)
+};
+
 class SerialProgrammer {
 public:
     explicit SerialProgrammer(BoardLines& lines) : lines(lines) {}
     virtual ~SerialProgrammer() = default;
     void setDelay(int count);
-    void setFamily(Family value);
+    void setFraming(const Framing& value);
     void setSpace(MemorySpace value);
     void clockDelay(int n);
     void sendCommand(int command);
@@ -33,7 +39,7 @@ public:
     void core(int instruction);
 
     int delayCount = 2;
-    Family family = familyFromCode(0);
+    Framing framing;
     MemorySpace space = MemorySpace::none;
 
 private:

@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
 #include "config/ConfigFiles.h"
+#include "ops/algorithms/Registry.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -53,7 +54,7 @@ void parseArguments(std::vector<std::string>& lines) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silenceStdout();
     std::FILE* file = fuzz::openInput(reinterpret_cast<const uint8_t*>(kTypes), sizeof kTypes - 1);
-    readChipTable(file, table);
+    readChipTable(file, table, coreOfFamily);
     std::fclose(file);
     return 0;
 }

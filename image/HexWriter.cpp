@@ -65,9 +65,9 @@ private:
     std::uint8_t data[kRecordBytes] = {};
 };
 
-void putCell(RecordWriter& out, Family family, const MemoryCell& cell) {
+void putCell(RecordWriter& out, Core core, const MemoryCell& cell) {
     const auto address = static_cast<std::uint32_t>(cell.address);
-    if (family == Family::pic18) {
+    if (core == Core::pic18) {
         out.put(address, cell.value & 0xFF);
         return;
     }
@@ -76,20 +76,20 @@ void putCell(RecordWriter& out, Family family, const MemoryCell& cell) {
 }
 
 // A compacted image: its cells up to the first empty one.
-void putCompacted(RecordWriter& out, Family family, const MemoryCell* cells, int capacity) {
-    for (int i = 0; i < capacity && cells[i].present; ++i) putCell(out, family, cells[i]);
+void putCompacted(RecordWriter& out, Core core, const MemoryCell* cells, int capacity) {
+    for (int i = 0; i < capacity && cells[i].present; ++i) putCell(out, core, cells[i]);
 }
 
-void putImages(RecordWriter& out, Family family, const MemoryImages& images) {
-    if (family == Family::pic18) {
+void putImages(RecordWriter& out, Core core, const MemoryImages& images) {
+    if (core == Core::pic18) {
         for (const MemoryCell& cell : images.program)
-            if (cell.present) putCell(out, family, cell);
-        putCompacted(out, family, images.id, kIdCells);
+            if (cell.present) putCell(out, core, cell);
+        putCompacted(out, core, images.id, kIdCells);
     } else {
-        putCompacted(out, family, images.program, kProgramCells);
+        putCompacted(out, core, images.program, kProgramCells);
     }
-    putCompacted(out, family, images.config, kConfigCells);
-    putCompacted(out, family, images.eeprom, kEepromCells);
+    putCompacted(out, core, images.config, kConfigCells);
+    putCompacted(out, core, images.eeprom, kEepromCells);
     out.finish();
 }
 
@@ -110,9 +110,9 @@ std::FILE* createTemporary(const char* fileName, char (&temp)[kPathLength]) {
 }
 
 // Writes everything and closes the file; false with errno set when anything failed.
-bool writeAndClose(std::FILE* file, Family family, const MemoryImages& images) {
-    RecordWriter out(file, family == Family::pic18);
-    putImages(out, family, images);
+bool writeAndClose(std::FILE* file, Core core, const MemoryImages& images) {
+    RecordWriter out(file, core == Core::pic18);
+    putImages(out, core, images);
     const bool written = std::fflush(file) == 0 && !std::ferror(file);
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
@@ -122,14 +122,14 @@ bool writeAndClose(std::FILE* file, Family family, const MemoryImages& images) {
 
 }  // namespace
 
-bool writeHexFile(const char* fileName, Family family, const MemoryImages& images) {
+bool writeHexFile(const char* fileName, Core core, const MemoryImages& images) {
     char temp[kPathLength];
     std::FILE* file = createTemporary(fileName, temp);
     if (!file) {
         std::printf("Can not create \"%s\": %s\n", temp, std::strerror(errno));
         return false;
     }
-    if (!writeAndClose(file, family, images)) {
+    if (!writeAndClose(file, core, images)) {
         std::printf("Can not write \"%s\": %s\n", temp, std::strerror(errno));
         std::remove(temp);
         return false;

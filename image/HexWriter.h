@@ -13,4 +13,4 @@
 // directory and renamed over fileName when complete, so fileName is either replaced whole
 // or left as it was. A failure prints one line with the file name and the system's reason,
 // leaves no temporary file and returns false.
-bool writeHexFile(const char* fileName, Family family, const MemoryImages& images);
+bool writeHexFile(const char* fileName, Core core, const MemoryImages& images);

@@ -7,6 +7,7 @@ struct ChipDefinition {
     char name[kNameLength];
     int pinout;
     Family family;
+    Core core;               // of the family's algorithm
     int delay[kDelayCount];  // program word, EEPROM byte, erase (ms)
     int program;             // last program address
     int eeprom;              // last EEPROM address (0 = none)

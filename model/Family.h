@@ -1,8 +1,9 @@
-// The protocol family of a chip type, as pic.cfg numbers it.
+// The programming algorithm of a chip type, as pic.cfg numbers it, and the core it programs.
 #pragma once
 
 // 1, 2 and 4 have the 14-bit core and 6-bit commands, 3 is PIC18. Any other number of
-// pic.cfg is kept as it is: the operations then do nothing with the chip.
+// pic.cfg is kept as it is: the operations then do nothing with the chip. The operations
+// find the algorithm of a number in one table (ops/algorithms/Registry.cpp).
 enum class Family : int {
     bulkErase14 = 1,    // 1/7 bulk erase, internally timed programming
     endCommand14 = 2,   // command 9 erase, programming ended by command 14
@@ -12,7 +13,10 @@ enum class Family : int {
 
 inline Family familyFromCode(int code) { return static_cast<Family>(code); }
 inline int familyCode(Family family) { return static_cast<int>(family); }
-inline bool isPic14(Family family) {
-    return family == Family::bulkErase14 || family == Family::endCommand14 || family == Family::calibrated14;
-}
-inline bool isKnownFamily(Family family) { return isPic14(family) || family == Family::pic18; }
+
+// The core a family programs, which fixes the addressing of its memories: 14-bit word
+// addresses or PIC18 byte addresses. none: a number no algorithm has.
+enum class Core { none, pic14, pic18 };
+
+// The core of a family number, as the algorithm table says.
+using CoreOfFamily = Core (*)(Family family);

@@ -1,63 +1,46 @@
 // B and /B: does the chip read as erased?
 #include <cstdio>
+#include <memory>
 
-#include "model/AddressMap.h"
 #include "ops/Operations.h"
 #include "ops/ReadChip.h"
+#include "ops/algorithms/Algorithm.h"
 
 namespace {
-
-// Mask of the bits of a configuration-area cell that the check looks at.
-int checkedBits(const ChipDefinition& chip, int address) {
-    if (chip.family == Family::pic18) {
-        const int j = address - map18::kConfigBase;
-        return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
-    }
-    // The cycle counter is the programmer's own record, which the erases keep.
-    if (chip.count != 0 && address == chip.count) return 0;
-    if (address != chip.config) return map14::kWordMask;
-    const int mask = chip.mask[0] & map14::kWordMask;
-    return chip.family == Family::calibrated14 ? mask & ~map14::kBandgapBits : mask;
-}
 
 // Counts and lists the cells of one run that are not blank.
 class Findings {
 public:
-    explicit Findings(const Session& s) : chip(s.chip), maxLines(s.settings.maxerr) {}
+    explicit Findings(const Session& s) : line(s.algorithm().traits().notBlankLine), maxLines(s.settings.maxerr) {}
 
     // A cell that is not blank, listed while fewer than maxerr were.
     void report(int address, int value) {
         if (found++ >= maxLines) return;
-        if (chip.family == Family::pic18)
-            printf("Not blank 0x%06X: 0x%02X\r\n", address, value);
-        else
-            printf("Not blank 0x0%04X: 0x0%04X\r\n", address, value);
+        printf(line, address, value);
     }
 
     bool any() const { return found > 0; }
 
 private:
-    const ChipDefinition& chip;
+    const char* line;
     int maxLines;
     int found = 0;
 };
 
-// Family 4 keeps its factory calibration in the last program word.
-bool isCalibrationWord(const ChipDefinition& chip, int address) {
-    return chip.family == Family::calibrated14 && address == chip.program;
-}
-
-// Program memory and EEPROM: the read left erased cells out, so every cell is a finding.
-void checkPresent(Findings& findings, const MemoryCell* cells, int capacity, const ChipDefinition& chip) {
+// Program memory and EEPROM: the read left erased cells out, so every cell is a finding,
+// but for the chip's own calibration.
+void checkPresent(Findings& findings, const MemoryCell* cells, int capacity, const Session& s) {
     for (int i = 0; i < capacity; ++i) {
         const MemoryCell& cell = cells[i];
-        if (cell.present && !isCalibrationWord(chip, cell.address)) findings.report(cell.address, cell.value);
+        if (cell.present && !s.algorithm().isCalibrationCell(s.chip, cell.address))
+            findings.report(cell.address, cell.value);
     }
 }
 
-void checkErased(Findings& findings, const MemoryCell* cells, int capacity, const ChipDefinition& chip, int erased) {
+void checkErased(Findings& findings, const MemoryCell* cells, int capacity, const Session& s) {
+    const int erased = s.algorithm().traits().erasedValue;
     for (int i = 0; i < capacity && cells[i].present; ++i) {
-        const int mask = checkedBits(chip, cells[i].address);
+        const int mask = s.algorithm().blankCheckedBits(s.chip, cells[i].address);
         const int value = cells[i].value & mask;
         if (value != (erased & mask)) findings.report(cells[i].address, value);
     }
@@ -66,16 +49,15 @@ void checkErased(Findings& findings, const MemoryCell* cells, int capacity, cons
 }  // namespace
 
 bool checkBlank(Session& s) {
-    MemoryImages chip;
-    if (!readChip(s, chip)) return false;
+    auto chip = std::make_unique<MemoryImages>();
+    if (!readChip(s, *chip)) return false;
     Findings findings(s);
-    const bool pic18 = s.chip.family == Family::pic18;
-    // The PIC18 program image stands by address with gaps; the others end at their first empty cell.
-    checkPresent(findings, chip.program, pic18 ? kProgramCells : presentCells(chip.program, kProgramCells), s.chip);
-    checkPresent(findings, chip.eeprom, kEepromCells, s.chip);
-    const int erased = pic18 ? map18::kErasedByte : map14::kErasedWord;
-    checkErased(findings, chip.id, kIdCells, s.chip, erased);
-    checkErased(findings, chip.config, kConfigCells, s.chip, erased);
+    // A program image by address has gaps; a compacted one ends at its first empty cell.
+    const bool byAddress = s.algorithm().traits().programByAddress;
+    checkPresent(findings, chip->program, byAddress ? kProgramCells : presentCells(chip->program, kProgramCells), s);
+    checkPresent(findings, chip->eeprom, kEepromCells, s);
+    checkErased(findings, chip->id, kIdCells, s);
+    checkErased(findings, chip->config, kConfigCells, s);
     printf(findings.any() ? "Chip is not blank.\n" : "Chip is blank.\n");
     return !findings.any();
 }

@@ -8,18 +8,12 @@
 #include "ops/Pic18.h"
 #include "ops/Read14.h"
 #include "ops/Walk14.h"
+#include "ops/Walks.h"
+#include "ops/algorithms/Algorithm.h"
 
 namespace {
 
 constexpr int kLinesSettleMs = 1;
-
-// Data line, then clock line low, and the chip powered.
-void startDisplay(Session& s) {
-    s.lines.dataLow();
-    s.lines.clockLow();
-    delayMs(kLinesSettleMs);
-    s.board.powerUp();
-}
 
 // The low n bits of value, most significant first, in groups of four from the least
 // significant end; digits whose bit is 0 in mask are overwritten by '-'.
@@ -33,21 +27,23 @@ void printBitPattern(int value, int n, int mask) {
     printf("\b ");
 }
 
-void showPic18Configuration(Session& s) {
+}  // namespace
+
+void showConfiguration18(Session& s) {
     printf("Configuration bits:\r\n");
-    s.engine.setTablePointer(map18::kConfigBase);
+    s.engine().setTablePointer(map18::kConfigBase);
     for (int i = 0; i < map18::kConfigBytes; ++i) {
         printf("%06X: ", map18::kConfigBase + i);
-        const int v = pic18::readTableByte(s.engine);
+        const int v = pic18::readTableByte(s.engine());
         printf("%02x ", v);
         printMaskedBits(v, 8, s.chip.mask[i]);
         printf("\r\n");
     }
     printf("\n");
-    s.engine.setTablePointer(map18::kDeviceId);
+    s.engine().setTablePointer(map18::kDeviceId);
     for (int j = 1; j <= 2; ++j) {
         printf("DevID%1d: ", j);
-        const int v = pic18::readTableByte(s.engine);
+        const int v = pic18::readTableByte(s.engine());
         printf("%02x ", v);
         printBits(v, 8);
         printf("\r\n");
@@ -55,18 +51,14 @@ void showPic18Configuration(Session& s) {
     printf("\n");
 }
 
-// The configuration area, then the calibration word at the last program address (reached
-// from 0 after a power cycle) and the bandgap bits of the configuration word.
-void showFamily4Configuration(Session& s) {
-    const int w = listConfigArea(s);
-    s.board.powerDown();
-    s.board.powerUp();
-    s.engine.setSpace(MemorySpace::program);
-    const int osccal = s.engine.advanceAndRead(s.chip.program);
-    printf("\n\nOSCCAL : %04X", osccal);
-    printf("\nBANDGAP: ");
-    printMaskedBits(w, 14, map14::kBandgapBits);
-    printf("\n");
+namespace {
+
+// Data line, then clock line low, and the chip powered.
+void startDisplay(Session& s) {
+    s.device.lines.dataLow();
+    s.device.lines.clockLow();
+    delayMs(kLinesSettleMs);
+    s.board().powerUp();
 }
 
 }  // namespace
@@ -87,45 +79,36 @@ int listConfigArea(Session& s) {
     printf("\n2000: ");
     int w = 0;
     for (int i = 0; i < map14::kConfigAreaWords; ++i) {
-        w = read14::programWord(s.engine);
+        w = read14::programWord(s.engine());
         printWord14(w);
-        s.engine.incrementAddress();
+        s.engine().incrementAddress();
     }
     printf("\n\nConfig word (%04X): ", w);
     printMaskedBits(w, 14, s.chip.mask[0]);
     return w;
 }
 
-void showIdLocations(Session& s) {
-    startDisplay(s);
+void showIdLocations18(Session& s) {
     printf("ID location:\r\n");
-    s.engine.setTablePointer(map18::kIdBase);
+    s.engine().setTablePointer(map18::kIdBase);
     for (int i = 0; i < map18::kIdBytes; ++i) {
-        const int v = pic18::readTableByte(s.engine);
+        const int v = pic18::readTableByte(s.engine());
         printf("%06X: %02x ", map18::kIdBase + i, v);
         printBits(v, 4);
         printf("b\r\n");
     }
-    s.board.powerDown();
+}
+
+void showIdLocations(Session& s) {
+    if (!s.algorithm().hasIdDisplay()) return;
+    startDisplay(s);
+    s.algorithm().showIdLocations(s);
+    s.board().powerDown();
     printf("\n");
 }
 
 void showConfiguration(Session& s) {
     startDisplay(s);
-    switch (s.chip.family) {
-    case Family::pic18:
-        showPic18Configuration(s);
-        break;
-    case Family::calibrated14:
-        showFamily4Configuration(s);
-        break;
-    case Family::bulkErase14:
-    case Family::endCommand14:
-        listConfigArea(s);
-        printf("\n");
-        break;
-    default:
-        break;
-    }
-    s.board.powerDown();
+    s.algorithm().showConfiguration(s);
+    s.board().powerDown();
 }

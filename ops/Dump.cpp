@@ -11,20 +11,16 @@
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Read14.h"
+#include "ops/Walks.h"
+#include "ops/algorithms/Algorithm.h"
 #include "platform/Platform.h"
 
 namespace {
 
-// First address and number of cells of one dump (count <= 0: no cell).
-struct DumpRange {
-    int first;
-    int64_t count;
-};
-
 // Completes the typed addresses (-1 = not given) with the remembered position and the
 // default span.
 DumpRange dumpRange(const Session& s, int adr1, int adr2, int last) {
-    const int64_t span = s.settings.dumpsize;
+    const int64_t span = s.algorithm().dumpSpan(s.settings.dumpsize);
     if (adr1 < 0 && adr2 < 0) return {last, span + 1};
     const int first = adr1 > 0 ? adr1 : 0;
     const bool spanFromFirst = adr2 < 0 || (adr1 == 0 && adr2 == 0);
@@ -62,10 +58,30 @@ int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell sho
     return running;
 }
 
+// Chip powered and the key watched for the length of one dump.
+void beginDump(Session& s) {
+    s.board().powerUp();
+    platform::beginKeyWatch();
+}
+
+void endDump(Session& s) {
+    platform::endKeyWatch();
+    printf("\n");
+    s.board().powerDown();
+}
+
+// The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
+bool beyondPic18DumpedEeprom(const Session& s, DumpRange range) {
+    return s.chip.eeprom > map18::kLastEepromByte && range.count > 0 &&
+           range.first + range.count - 1 > map18::kLastEepromByte;
+}
+
+}  // namespace
+
 // Beyond program memory (ID, configuration, device ID) the bytes are read and labelled at
 // the address as typed; inside it the walk wraps.
-int dumpPic18Program(Session& s, DumpRange range) {
-    SerialProgrammer& engine = s.engine;
+int dumpProgram18(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine();
     const bool beyond = range.first > s.chip.program;
     const int mask = beyond ? INT32_MAX : s.chip.program;
     range = onePass(range, beyond ? kPic18TableSpace - range.first : int64_t{s.chip.program} + 1);
@@ -84,8 +100,8 @@ int dumpPic18Program(Session& s, DumpRange range) {
     return walkCells(s, range, mask, 16, showByte, [] {});
 }
 
-int dump14BitProgram(Session& s, DumpRange range) {
-    SerialProgrammer& engine = s.engine;
+int dumpProgram14(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine();
     printf("moving pointer, wait...");
     fflush(stdout);
     stepAddressCounter(engine, range.first, s.chip.program);
@@ -95,14 +111,8 @@ int dump14BitProgram(Session& s, DumpRange range) {
     return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
 }
 
-// The walk reaches above 0xFF of a PIC18 EEPROM that the dump cannot address.
-bool beyondPic18DumpedEeprom(const Session& s, DumpRange range) {
-    return s.chip.eeprom > map18::kLastEepromByte && range.count > 0 &&
-           range.first + range.count - 1 > map18::kLastEepromByte;
-}
-
-int dumpPic18Data(Session& s, DumpRange range) {
-    SerialProgrammer& engine = s.engine;
+int dumpData18(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine();
     const int mask = s.chip.eeprom < map18::kLastEepromByte ? s.chip.eeprom : map18::kLastEepromByte;
     if (beyondPic18DumpedEeprom(s, range))
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
@@ -112,8 +122,8 @@ int dumpPic18Data(Session& s, DumpRange range) {
     return walkCells(s, range, mask, 8, showByte, [] {});
 }
 
-int dump14BitData(Session& s, DumpRange range) {
-    SerialProgrammer& engine = s.engine;
+int dumpData14(Session& s, DumpRange range) {
+    SerialProgrammer& engine = s.engine();
     read14::enterEeprom(engine);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
     range = onePass(range, int64_t{s.chip.eeprom} + 1);
@@ -121,31 +131,19 @@ int dump14BitData(Session& s, DumpRange range) {
     return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
 }
 
-// Chip powered and the key watched for the length of one dump.
-void beginDump(Session& s) {
-    s.board.powerUp();
-    platform::beginKeyWatch();
-}
-
-void endDump(Session& s) {
-    platform::endKeyWatch();
-    printf("\n");
-    s.board.powerDown();
-}
-
-}  // namespace
-
-void dumpProgramMemory(Session& s, int adr1, int adr2) {
-    const DumpRange range = dumpRange(s, adr1, adr2, s.lastProgramDumpAddress);
+int dumpProgramMemory(Session& s, int adr1, int adr2, int from) {
+    const DumpRange range = dumpRange(s, adr1, adr2, from);
     beginDump(s);
-    s.lastProgramDumpAddress = s.chip.family == Family::pic18 ? dumpPic18Program(s, range) : dump14BitProgram(s, range);
+    const int next = s.algorithm().dumpProgram(s, range);
     endDump(s);
+    return next;
 }
 
-void dumpDataMemory(Session& s, int adr1, int adr2) {
-    if (!hasEeprom(s)) return;
-    const DumpRange range = dumpRange(s, adr1, adr2, s.lastDataDumpAddress);
+int dumpDataMemory(Session& s, int adr1, int adr2, int from) {
+    if (!hasEeprom(s)) return from;
+    const DumpRange range = dumpRange(s, adr1, adr2, from);
     beginDump(s);
-    s.lastDataDumpAddress = s.chip.family == Family::pic18 ? dumpPic18Data(s, range) : dump14BitData(s, range);
+    const int next = s.algorithm().dumpData(s, range);
     endDump(s);
+    return next;
 }

@@ -4,38 +4,38 @@
 
 #include "board/Shutdown.h"
 
-void startErrorCount(Session& s) { s.errorCount = 0; }
+void startErrorCount(Session& s) { s.tally.errorCount = 0; }
 
 bool countMismatch(Session& s, bool bellOnFirst) {
-    ++s.errorCount;
-    ++s.errorTotal;
-    if (bellOnFirst && s.errorCount == 1) printf("\a");
-    if (s.errorCount < s.settings.maxerr) return false;
+    ++s.tally.errorCount;
+    ++s.tally.errorTotal;
+    if (bellOnFirst && s.tally.errorCount == 1) printf("\a");
+    if (s.tally.errorCount < s.settings.maxerr) return false;
     printf("\nToo many errors, operation break!\n");
-    s.board.powerDown();
+    s.board().powerDown();
     return true;
 }
 
 void startPortWatch(Session& s) {
-    s.lines.port().clearAccessFailure();
-    s.portFailureReported = false;
+    s.device.lines.port().clearAccessFailure();
+    s.tally.portFailureReported = false;
 }
 
 bool portAccessFailed(Session& s) {
-    const char* reason = s.lines.port().accessFailure();
+    const char* reason = s.device.lines.port().accessFailure();
     if (!reason) return false;
-    if (s.portFailureReported) return true;
-    s.portFailureReported = true;
-    ++s.errorTotal;
+    if (s.tally.portFailureReported) return true;
+    s.tally.portFailureReported = true;
+    ++s.tally.errorTotal;
     printf("\nPort access failed, operation stopped: %s\n", reason);
-    s.board.powerDown();
+    s.board().powerDown();
     return true;
 }
 
 bool operationStopped(Session& s) { return interruptStopRequested() || portAccessFailed(s); }
 
 void finishVerify(Session& s) {
-    s.board.powerDown();
+    s.board().powerDown();
     printf("Done.                     \r");
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 
 #include "image/HexWriter.h"
 #include "model/AddressMap.h"
@@ -10,6 +11,8 @@
 #include "ops/Pic18.h"
 #include "ops/Read14.h"
 #include "ops/Walk14.h"
+#include "ops/Walks.h"
+#include "ops/algorithms/Algorithm.h"
 
 namespace {
 
@@ -33,15 +36,15 @@ void showProgress(int address) { printf("Reading at adress: %04x\r", address); }
 int lastHeld(int last, int capacity) { return last < capacity ? last : capacity - 1; }
 
 void readProgram14(Session& s, Fill& out) {
-    s.board.powerUp();
+    s.board().powerUp();
     const int last = lastHeld(s.chip.program, out.capacity);
     for (int address = 0; address <= last; ++address) {
         showProgress(address);
-        const int word = read14::programWord(s.engine);
+        const int word = read14::programWord(s.engine());
         if (word != map14::kErasedWord) out.add(address, word);
-        s.engine.incrementAddress();
+        s.engine().incrementAddress();
     }
-    s.board.powerDown();
+    s.board().powerDown();
 }
 
 // The configuration-area words a file carries: ID words, cycle counter, configuration word.
@@ -59,85 +62,95 @@ int lastSavedConfigWord(const ChipDefinition& chip) {
 
 void readConfigArea14(Session& s, Fill& out) {
     const int last = lastSavedConfigWord(s.chip);
-    s.board.powerUp();
+    s.board().powerUp();
     loadConfigurationAddress(s);
     for (int address = map14::kConfigBase; address <= last; ++address) {
         if (isSavedConfigWord(s.chip, address)) {
             showProgress(address);
-            out.add(address, read14::programWord(s.engine));
+            out.add(address, read14::programWord(s.engine()));
         }
-        s.engine.incrementAddress();
+        s.engine().incrementAddress();
     }
-    s.board.powerDown();
+    s.board().powerDown();
 }
 
 void readEeprom14(Session& s, Fill& out) {
     if (s.chip.eeprom <= 0) return;
-    s.board.powerUp();
-    read14::enterEeprom(s.engine);
+    s.board().powerUp();
+    read14::enterEeprom(s.engine());
     for (int n = 0; n <= s.chip.eeprom; ++n) {
         const int address = map14::kEepromBase + n;
         showProgress(address);
-        const int byte = read14::eepromByte(s.engine);
+        const int byte = read14::eepromByte(s.engine());
         if (byte != kErasedByte14) out.add(address, byte);
-        s.engine.incrementAddress();
+        s.engine().incrementAddress();
     }
-    s.board.powerDown();
+    s.board().powerDown();
 }
 
-void read14BitChip(Session& s, MemoryImages& chip) {
+}  // namespace
+
+bool readChip14(Session& s, MemoryImages& chip) {
     Fill program{chip, chip.program, kProgramCells, 0};
     Fill config{chip, chip.config, kConfigCells, 0};
     Fill eeprom{chip, chip.eeprom, kEepromCells, 0};
     readProgram14(s, program);
     readConfigArea14(s, config);
     readEeprom14(s, eeprom);
+    return true;
 }
+
+namespace {
 
 // count bytes from first through table reads, every one taken.
 void readTableBytes(Session& s, int first, int count, Fill& out) {
-    s.engine.setTablePointer(first);
+    s.engine().setTablePointer(first);
     for (int address = first; address < first + count; ++address) {
         showProgress(address);
-        out.add(address, pic18::readTableByte(s.engine));
+        out.add(address, pic18::readTableByte(s.engine()));
     }
 }
 
 void readPic18Program(Session& s, MemoryImages& chip) {
-    s.engine.setTablePointer(0);
+    s.engine().setTablePointer(0);
     const int last = lastHeld(s.chip.program, kProgramCells);
     for (int address = 0; address <= last; ++address) {
         showProgress(address);
-        const int byte = pic18::readTableByte(s.engine);
+        const int byte = pic18::readTableByte(s.engine());
         if (byte != map18::kErasedByte) chip.put(chip.program, address, {1, address, byte});
     }
 }
 
 void readPic18Eeprom(Session& s, Fill& out) {
     if (s.chip.eeprom <= 0) return;
-    pic18::selectDataEeprom(s.engine);
+    pic18::selectDataEeprom(s.engine());
     const int last = s.chip.eeprom < map18::kLastEepromByte ? s.chip.eeprom : map18::kLastEepromByte;
     for (int e = 0; e <= last; ++e) {
         showProgress(map18::kEepromBase + e);
-        const int byte = pic18::readEepromByte(s.engine, e);
+        const int byte = pic18::readEepromByte(s.engine(), e);
         if (byte != map18::kErasedByte) out.add(map18::kEepromBase + e, byte);
     }
 }
 
-void readPic18Chip(Session& s, MemoryImages& chip) {
+}  // namespace
+
+bool readChip18(Session& s, MemoryImages& chip) {
     Fill id{chip, chip.id, kIdCells, 0};
     Fill config{chip, chip.config, kConfigCells, 0};
     Fill eeprom{chip, chip.eeprom, kEepromCells, 0};
-    s.board.powerUp();
+    s.board().powerUp();
     readPic18Program(s, chip);
     readTableBytes(s, map18::kIdBase, map18::kIdBytes, id);
     readTableBytes(s, map18::kConfigBase, map18::kConfigBytes, config);
     readPic18Eeprom(s, eeprom);
-    s.board.powerDown();
+    s.board().powerDown();
+    return true;
 }
 
+namespace {
+
 int programCells(const Session& s, const MemoryImages& chip) {
-    if (s.chip.family != Family::pic18) return presentCells(chip.program, kProgramCells);
+    if (!s.algorithm().traits().programByAddress) return presentCells(chip.program, kProgramCells);
     int n = 0;
     for (const MemoryCell& cell : chip.program) n += cell.present;
     return n;
@@ -153,20 +166,15 @@ int presentCells(const MemoryCell* cells, int capacity) {
 
 bool readChip(Session& s, MemoryImages& chip) {
     chip.clear();
-    if (!isKnownFamily(s.chip.family)) return false;
-    if (s.chip.family == Family::pic18)
-        readPic18Chip(s, chip);
-    else
-        read14BitChip(s, chip);
+    if (!s.algorithm().readChip(s, chip)) return false;
     printf("Reading complete.\n");
     return true;
 }
 
 bool saveChip(Session& s, const char* fileName) {
-    MemoryImages chip;
-    if (!readChip(s, chip) || !writeHexFile(fileName, s.chip.family, chip)) return false;
-    const char* unit = s.chip.family == Family::pic18 ? "bytes" : "words";
-    printf("Saved %d %s of program memory, %d of EEPROM to %s\n", programCells(s, chip), unit,
-           presentCells(chip.eeprom, kEepromCells), fileName);
+    auto chip = std::make_unique<MemoryImages>();
+    if (!readChip(s, *chip) || !writeHexFile(fileName, s.algorithm().core(), *chip)) return false;
+    printf("Saved %d %s of program memory, %d of EEPROM to %s\n", programCells(s, *chip),
+           s.algorithm().traits().programUnit, presentCells(chip->eeprom, kEepromCells), fileName);
     return true;
 }

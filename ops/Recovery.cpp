@@ -13,18 +13,18 @@ namespace {
 constexpr int kRetlwMask = 0x3F00;
 constexpr int kRetlw = 0x3400;
 
-bool hasFile(const Session& s) { return s.recoveryPath[0] != '\0'; }
+bool hasFile(const Session& s) { return s.recovery.recoveryPath[0] != '\0'; }
 
 bool sameChip(const RecoveryValues& values, const Session& s) { return strcmp(values.chip, s.chip.name) == 0; }
 
 // The file's values for the session's chip type.
 bool noteForChip(const Session& s, RecoveryValues& values) {
-    return hasFile(s) && readRecoveryFile(s.recoveryPath, values) && sameChip(values, s);
+    return hasFile(s) && readRecoveryFile(s.recovery.recoveryPath, values) && sameChip(values, s);
 }
 
 void discard(const Session& s) {
     std::error_code ignored;
-    std::filesystem::remove(s.recoveryPath, ignored);
+    std::filesystem::remove(s.recovery.recoveryPath, ignored);
 }
 
 bool readKey(const char* line, const char* key, int& value) {
@@ -69,25 +69,25 @@ void announceRecoveryFile(const char* path) {
 // Written beside the file and renamed over it, so that the file is always whole.
 void saveRecoveryNote(Session& s, int osccal, int bandgap) {
     if (!hasFile(s)) return;
-    const std::string path = s.recoveryPath;
+    const std::string path = s.recovery.recoveryPath;
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (!file) return;
     fprintf(file, "chip=%s\n", s.chip.name);
     if (osccal >= 0) fprintf(file, "osccal=%04X\nbandgap=%04X\n", osccal, bandgap);
-    if (s.chip.count != 0) fprintf(file, "counter=%04X\n", s.cycleCounter & map14::kWordMask);
+    if (s.chip.count != 0) fprintf(file, "counter=%04X\n", s.counter.cycleCounter & map14::kWordMask);
     const bool written = fflush(file) == 0 && !ferror(file);
     const bool closed = std::fclose(file) == 0;
     std::error_code error;
     if (written && closed) std::filesystem::rename(temporary, path, error);
     if (!written || !closed || error) std::filesystem::remove(temporary, error);
-    else s.recoveryNoteOpen = true;
+    else s.recovery.recoveryNoteOpen = true;
 }
 
 void closeRecoveryNote(Session& s) {
-    if (!s.recoveryNoteOpen) return;
-    s.recoveryNoteOpen = false;
-    if (!s.calibrationRestoreFailed) discard(s);
+    if (!s.recovery.recoveryNoteOpen) return;
+    s.recovery.recoveryNoteOpen = false;
+    if (!s.recovery.calibrationRestoreFailed) discard(s);
 }
 
 void recoverCalibration(Session& s, int& osccal, int& bandgap) {
@@ -107,6 +107,6 @@ void recoverCalibration(Session& s, int& osccal, int& bandgap) {
 void recoverCycleCounter(Session& s) {
     RecoveryValues note;
     if (!noteForChip(s, note) || note.counter < 0) return;
-    s.cycleCounter = note.counter;
-    printf("Cycle counter %d restored from the recovery file\n", s.cycleCounter);
+    s.counter.cycleCounter = note.counter;
+    printf("Cycle counter %d restored from the recovery file\n", s.counter.cycleCounter);
 }

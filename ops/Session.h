@@ -1,46 +1,73 @@
-// Everything a device operation works with: the settings, the selected chip type, the
-// images of the loaded file, the board and the serial engine, and the operations' own state.
+// Everything a device operation works with, in named parts: what the run was given, the
+// device it drives, and the state the operations keep between and within commands.
 #pragma once
-#include "engine/SerialProgrammer.h"
+#include "board/BoardLines.h"
 #include "board/ProgrammerBoard.h"
+#include "engine/SerialProgrammer.h"
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "model/Settings.h"
 
-struct Session {
-    Session(ProgrammerSettings& settings, const ChipDefinition& chip, MemoryImages& images, BoardLines& lines,
-            ProgrammerBoard& board, SerialProgrammer& engine)
-        : settings(settings), chip(chip), images(images), lines(lines), board(board), engine(engine) {}
+class Algorithm;
 
-    ProgrammerSettings& settings;
-    const ChipDefinition& chip;
-    MemoryImages& images;
+// The board, the engine on its lines, and the programming algorithm of the chip type.
+struct Device {
     BoardLines& lines;
     ProgrammerBoard& board;
     SerialProgrammer& engine;
+    const Algorithm& algorithm;
+};
 
-    // The erase/write cycle count read from or to be written to the chip's counter word.
-    int cycleCounter = 0;
-    // The counter word as last read from the chip (0x3FFF on a new chip).
-    int counterWord = 0;
-    // Mismatches of the current write or verify run, and of all runs together with the
-    // operations refused for a wrong or missing chip (the batch status).
+// Mismatches of the current write or verify run, and of all runs together with the
+// operations refused for a wrong or missing chip (the batch status).
+struct Tally {
     int errorCount = 0;
     int errorTotal = 0;
-    // Where the next dump without addresses continues.
-    int lastProgramDumpAddress = 0;
-    int lastDataDumpAddress = 0;
-    // Where a 14-bit walk has the chip's address counter, in image addressing.
-    int walkAddress = 0;
-    // The kept-calibration line was printed in this run.
+    // A failed port access of the current command was reported (and counted).
+    bool portFailureReported = false;
+};
+
+// The erase/write cycle count read from or to be written to the chip's counter word, and
+// the word as last read (0x3FFF on a new chip).
+struct CycleCount {
+    int cycleCounter = 0;
+    int counterWord = 0;
+};
+
+// Calibration values an erase must not lose.
+struct CalibrationState {
+    // The kept-calibration line was printed in this command.
     bool calibrationNoticed = false;
     // Family 4: the chip's bandgap bits, programmed in place of the file's.
     int savedBandgap = 0;
-    // A failed port access of the current command was reported (and counted).
-    bool portFailureReported = false;
-    // The recovery file (empty: none is kept); whether this run wrote it, and whether a
-    // calibration restore read back wrong (the file then stays).
+};
+
+// The recovery file (empty path: none is kept); whether this run wrote it, and whether a
+// calibration restore read back wrong (the file then stays).
+struct RecoveryNote {
     const char* recoveryPath = "";
     bool recoveryNoteOpen = false;
     bool calibrationRestoreFailed = false;
+};
+
+struct Session {
+    Session(const ProgrammerSettings& settings, const ChipDefinition& chip, const MemoryImages& images,
+            Device device)
+        : settings(settings), chip(chip), images(images), device(device) {}
+
+    // What the run was given.
+    const ProgrammerSettings& settings;
+    const ChipDefinition& chip;
+    const MemoryImages& images;
+
+    Device device;
+    Tally tally;
+    CycleCount counter;
+    CalibrationState calibration;
+    RecoveryNote recovery;
+
+    // Shorthands for the device's parts.
+    SerialProgrammer& engine() { return device.engine; }
+    ProgrammerBoard& board() { return device.board; }
+    const Algorithm& algorithm() const { return device.algorithm; }
 };

@@ -4,19 +4,21 @@
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Walk14.h"
+#include "ops/Walks.h"
+#include "ops/algorithms/Algorithm.h"
 
 namespace {
 
 bool checkProgramCell(Session& s, const MemoryCell& cell) {
     if (isKeptCalibration(s, cell, "compared")) return false;
-    const int actual = s.engine.readWord();
+    const int actual = s.engine().readWord();
     printf("Checking at adress: %04x\r", cell.address);
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::program, cell.address, cell.value, actual);
 }
 
 bool checkEepromCell(Session& s, const MemoryCell& cell) {
-    const int actual = s.engine.readWord() & 0xFF;
+    const int actual = s.engine().readWord() & 0xFF;
     printf("Checking at adress: %04x\r", cell.address);
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::eeprom, cell.address, cell.value, actual);
@@ -25,7 +27,7 @@ bool checkEepromCell(Session& s, const MemoryCell& cell) {
 bool checkConfigCell(Session& s, const MemoryCell& cell) {
     const ChipDefinition& c = s.chip;
     if (c.count != 0 && cell.address == c.count) return false;  // the cycle counter
-    int actual = s.engine.readWord();
+    int actual = s.engine().readWord();
     printf("Checking at adress: %04x\r", cell.address);
     int expected = cell.value;
     if (cell.address == c.config) {
@@ -36,34 +38,27 @@ bool checkConfigCell(Session& s, const MemoryCell& cell) {
     return reportMismatch(s, Region14::config, cell.address, expected, actual);
 }
 
+}  // namespace
+
 void verify14(Session& s) {
     startErrorCount(s);
-    s.engine.setFamily(s.chip.family);
     if (walkRegion(s, Region14::program, checkProgramCell) && walkRegion(s, Region14::eeprom, checkEepromCell) &&
         walkRegion(s, Region14::config, checkConfigCell))
         finishVerify(s);
 }
 
-// One pass; the calibration line of a command is printed in its first pass only.
-void verifyPass(Session& s) {
-    if (isPic14(s.chip.family)) verify14(s);
-    else if (s.chip.family == Family::pic18) verifyPic18(s);
-}
-
-}  // namespace
-
 void verifyChip(Session& s) {
     startCalibrationNotice(s);
-    verifyPass(s);
+    s.algorithm().verifyPass(s);
 }
 
 void verifyVddRange(Session& s) {
     startCalibrationNotice(s);
-    s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
+    s.board().setVdd(s.settings.vddvar[kWorkingVdd]);
     for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !operationStopped(s); ++i) {
         printf("\nVdd = %3.1f\n", VddTable[i]);
-        s.board.setVdd(s.settings.vddvar[i]);
-        verifyPass(s);
+        s.board().setVdd(s.settings.vddvar[i]);
+        s.algorithm().verifyPass(s);
     }
-    s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
+    s.board().setVdd(s.settings.vddvar[kWorkingVdd]);
 }

@@ -6,6 +6,7 @@
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Walks.h"
 
 using namespace pic18;
 
@@ -37,17 +38,17 @@ bool reportByteMismatch(Session& s, int address, int expected, int actual) {
 // Each returns false after a break-off.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
-    if (address < kProgramCells) s.engine.setTablePointer(address);
+    if (address < kProgramCells) s.engine().setTablePointer(address);
     printf("Checking program memory at adress: ");
     while (address < kProgramCells) {
         if (interruptStopRequested()) return false;
-        const int actual = s.engine.readData(kTableRead);
+        const int actual = s.engine().readData(kTableRead);
         const int expected = s.images.program[address].value;
         printf("%04x\b\b\b\b", address);
         if (actual != expected && reportByteMismatch(s, address, expected, actual)) return false;
         if (portAccessFailed(s)) return false;
         const int next = nextProgramByte(s.images, address + 1);
-        if (next < kProgramCells && next != address + 1) s.engine.setTablePointer(next);
+        if (next < kProgramCells && next != address + 1) s.engine().setTablePointer(next);
         address = next;
     }
     printf("\rChecking program memory - complete!             \n");
@@ -59,8 +60,8 @@ bool verifyIdLocations(Session& s) {
     int pointer = -1;
     for (int i = 0; i < kIdCells && s.images.id[i].present; ++i) {
         const MemoryCell& cell = s.images.id[i];
-        if (cell.address != pointer) s.engine.setTablePointer(cell.address);
-        const int actual = s.engine.readData(kTableRead);
+        if (cell.address != pointer) s.engine().setTablePointer(cell.address);
+        const int actual = s.engine().readData(kTableRead);
         pointer = cell.address + 1;
         if (actual != cell.value && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
         if (portAccessFailed(s)) return false;
@@ -69,13 +70,13 @@ bool verifyIdLocations(Session& s) {
 }
 
 bool verifyDataEeprom(Session& s) {
-    selectDataEeprom(s.engine);
+    selectDataEeprom(s.engine());
     for (int i = 0; i < kEepromCells && s.images.eeprom[i].present; ++i) {
         if (interruptStopRequested()) return false;
         const MemoryCell& cell = s.images.eeprom[i];
         const int e = eepromAddress(cell);
         if (e < 0) continue;
-        const int actual = readEepromByte(s.engine, e);
+        const int actual = readEepromByte(s.engine(), e);
         printf("Checking EEPROM at adress: %02x", e);
         if (actual != cell.value) {
             printf("=>Error! Expected: 0x%02X  Actual: 0x%02X\r\n", cell.value, actual);
@@ -90,14 +91,14 @@ bool verifyDataEeprom(Session& s) {
 
 bool verifyConfiguration(Session& s) {
     const MemoryCell* image = s.images.config;
-    s.engine.setTablePointer(image[0].present ? image[0].address : 0);
+    s.engine().setTablePointer(image[0].present ? image[0].address : 0);
     printf("Checking config memory - ");
     for (int i = 0; i < kConfigCells && image[i].present; ++i) {
         const MemoryCell& cell = image[i];
         const int mask = configMask(s.chip, cell.address);
-        const int actual = s.engine.readData(kTableRead) & mask;
+        const int actual = s.engine().readData(kTableRead) & mask;
         const MemoryCell* next = i + 1 < kConfigCells ? &image[i + 1] : nullptr;
-        if (next && next->present && next->address != cell.address + 1) s.engine.setTablePointer(next->address);
+        if (next && next->present && next->address != cell.address + 1) s.engine().setTablePointer(next->address);
         if (actual != (cell.value & mask) && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
@@ -108,8 +109,7 @@ bool verifyConfiguration(Session& s) {
 }  // namespace
 
 void verifyPic18(Session& s) {
-    s.engine.setFamily(s.chip.family);
-    s.board.powerUp();
+    s.board().powerUp();
     startErrorCount(s);
     if (verifyProgramMemory(s) && verifyIdLocations(s) && verifyDataEeprom(s) && verifyConfiguration(s))
         finishVerify(s);

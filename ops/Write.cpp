@@ -5,30 +5,32 @@
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "ops/Walk14.h"
+#include "ops/Walks.h"
+#include "ops/algorithms/Algorithm.h"
 
 namespace {
 
 bool writeProgramCell(Session& s, const MemoryCell& cell) {
     if (isKeptCalibration(s, cell, "written")) return false;
-    if (s.engine.readWord() == cell.value) {
+    if (s.engine().readWord() == cell.value) {
         printf("Skiping at adress: %04x\r", cell.address);
         return false;
     }
     printf("Writing at adress: %04x\r", cell.address);
-    s.engine.programWord(cell.value, s.chip.delay[0]);
-    const int actual = s.engine.readWord();
+    s.engine().programWord(cell.value, s.chip.delay[0]);
+    const int actual = s.engine().readWord();
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::program, cell.address, cell.value, actual);
 }
 
 bool writeEepromCell(Session& s, const MemoryCell& cell) {
-    if ((s.engine.readWord() & 0xFF) == cell.value) {
+    if ((s.engine().readWord() & 0xFF) == cell.value) {
         printf("Skiping at adress: %04x\r", cell.address);
         return false;
     }
     printf("Writing at adress: %04x\r", cell.address);
-    s.engine.programWord(cell.value, s.chip.delay[1]);
-    const int actual = s.engine.readWord() & 0xFF;
+    s.engine().programWord(cell.value, s.chip.delay[1]);
+    const int actual = s.engine().readWord() & 0xFF;
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::eeprom, cell.address, cell.value, actual);
 }
@@ -38,10 +40,10 @@ bool writeConfigCell(Session& s, const MemoryCell& cell) {
     if (c.count != 0 && cell.address == c.count) return false;  // written at the end instead
     const bool configWord = cell.address == c.config;
     int value = cell.value;
-    if (configWord) value = (value & c.mask[0]) | (c.family == Family::calibrated14 ? s.savedBandgap : 0);
+    if (configWord) value = s.algorithm().programmedConfigWord(s, value);
     printf("Writing at adress: %04x\r", cell.address);
-    s.engine.programWord(value, c.delay[0]);
-    int actual = s.engine.readWord();
+    s.engine().programWord(value, c.delay[0]);
+    int actual = s.engine().readWord();
     if (configWord) {
         value &= c.mask[0];
         actual &= c.mask[0];
@@ -53,50 +55,35 @@ bool writeConfigCell(Session& s, const MemoryCell& cell) {
 void storeIncrementedCounter(Session& s) {
     if (s.chip.count == 0) return;
     printf("\nWriting cycle counter...");
-    ++s.cycleCounter;
-    if (writeCycleCounter(s, s.chip.count)) printf("\rTotal Erase/Write cycle: %d", s.cycleCounter);
-}
-
-// What happens before the walk, by family.
-void prepareFamily1(Session&) {}
-void prepareFamily2(Session& s) { eraseProgramMemory(s); }
-void prepareFamily4(Session& s) {
-    s.savedBandgap = readBandgapBits(s);
-    eraseAllMemory(s);
-}
-
-// Program memory, data EEPROM, configuration area. A break-off or an interrupt after an
-// opening erase still stores the counter: the erase has cleared it and the chip went through
-// a cycle. An interrupt before the erase stops the write with the chip untouched.
-void write14(Session& s, void (*prepare)(Session&), bool erases) {
-    startErrorCount(s);
-    startCalibrationNotice(s);
-    s.engine.setFamily(s.chip.family);
-    readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
-    prepare(s);
-    const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
-                          walkRegion(s, Region14::eeprom, writeEepromCell) &&
-                          walkRegion(s, Region14::config, writeConfigCell);
-    if (complete) {
-        s.board.powerDown();
-        printf("Writing complete.      \r");
-    } else if (interruptStopRequested()) {
-        s.board.powerDown();  // the counter write starts from a fresh power-up
-    }
-    if ((complete || erases) && !portAccessFailed(s)) storeIncrementedCounter(s);
-    closeRecoveryNote(s);
+    ++s.counter.cycleCounter;
+    if (writeCycleCounter(s, s.chip.count)) printf("\rTotal Erase/Write cycle: %d", s.counter.cycleCounter);
 }
 
 }  // namespace
 
-void writeChip(Session& s) {
-    s.board.setVdd(s.settings.vddvar[kWorkingVdd]);
-    switch (s.chip.family) {
-        case Family::bulkErase14: write14(s, prepareFamily1, false); break;
-        case Family::endCommand14: write14(s, prepareFamily2, true); break;
-        case Family::pic18: writePic18(s); break;
-        case Family::calibrated14: write14(s, prepareFamily4, true); break;
-        default: break;
+// Program memory, data EEPROM, configuration area. A break-off or an interrupt after an
+// opening erase still stores the counter: the erase has cleared it and the chip went through
+// a cycle. An interrupt before the erase stops the write with the chip untouched.
+void write14(Session& s) {
+    startErrorCount(s);
+    startCalibrationNotice(s);
+    readCycleCounter(s, s.chip.count);
+    if (interruptStopRequested()) return;
+    s.algorithm().prepareWrite(s);
+    const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
+                          walkRegion(s, Region14::eeprom, writeEepromCell) &&
+                          walkRegion(s, Region14::config, writeConfigCell);
+    if (complete) {
+        s.board().powerDown();
+        printf("Writing complete.      \r");
+    } else if (interruptStopRequested()) {
+        s.board().powerDown();  // the counter write starts from a fresh power-up
     }
+    if ((complete || s.algorithm().erasesBeforeWrite()) && !portAccessFailed(s)) storeIncrementedCounter(s);
+    closeRecoveryNote(s);
+}
+
+void writeChip(Session& s) {
+    s.board().setVdd(s.settings.vddvar[kWorkingVdd]);
+    s.algorithm().write(s);
 }

@@ -6,6 +6,7 @@
 #include "board/Shutdown.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Walks.h"
 
 using namespace pic18;
 
@@ -52,13 +53,13 @@ void selectWrites(SerialProgrammer& engine, bool cfgs) {
 
 // Four words into the write buffer from the table pointer on, then programming.
 void writeBlock(Session& s, const int (&words)[kBlockWords]) {
-    for (int k = 0; k < kBlockWords - 1; ++k) s.engine.sendCommandWithData(kTableWriteIncrement, words[k]);
-    s.engine.sendCommandWithData(kTableWriteProgram, words[kBlockWords - 1]);
-    s.engine.programHold(Hold::clockHigh, s.chip.delay[0]);
+    for (int k = 0; k < kBlockWords - 1; ++k) s.engine().sendCommandWithData(kTableWriteIncrement, words[k]);
+    s.engine().sendCommandWithData(kTableWriteProgram, words[kBlockWords - 1]);
+    s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
 }
 
 void writeProgramMemory(Session& s) {
-    selectWrites(s.engine, false);
+    selectWrites(s.engine(), false);
     for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
         if (operationStopped(s)) return;
         int words[kBlockWords];
@@ -69,7 +70,7 @@ void writeProgramMemory(Session& s) {
             words[k] = word.value;
         }
         if (!any) continue;
-        s.engine.setTablePointer(b);
+        s.engine().setTablePointer(b);
         writeBlock(s, words);
         printf("\rWriting program memory at adress %04x", b);
     }
@@ -78,7 +79,7 @@ void writeProgramMemory(Session& s) {
 }
 
 void writeEepromByte(Session& s, int e, int value) {
-    SerialProgrammer& engine = s.engine;
+    SerialProgrammer& engine = s.engine();
     pointEepromAt(engine, e);
     movlw(engine, value);
     engine.core(kMovwfEedata);
@@ -97,7 +98,7 @@ void writeEepromByte(Session& s, int e, int value) {
 // Every cell of the compacted image: a file that gives an address twice holds more cells
 // than the chip has bytes.
 void writeDataEeprom(Session& s) {
-    selectDataEeprom(s.engine);
+    selectDataEeprom(s.engine());
     if (s.chip.eeprom > 0) {
         for (const MemoryCell& cell : s.images.eeprom) {
             const int e = eepromAddress(cell);
@@ -110,8 +111,8 @@ void writeDataEeprom(Session& s) {
 
 // Each ID byte by its own address: assemblers list only the bytes they set.
 void writeIdLocations(Session& s) {
-    selectWrites(s.engine, false);
-    s.engine.setTablePointer(map18::kIdBase);
+    selectWrites(s.engine(), false);
+    s.engine().setTablePointer(map18::kIdBase);
     int words[kBlockWords];
     for (int k = 0; k < kBlockWords; ++k)
         words[k] = makeWord(imageByte(s.images.id, map18::kIdBase + 2 * k),
@@ -125,18 +126,18 @@ void writeIdLocations(Session& s) {
 // empty cell (0xFFFF). The chip takes the low data byte at an even address, the high one
 // at an odd address.
 void writeConfiguration(Session& s) {
-    selectWrites(s.engine, true);
+    selectWrites(s.engine(), true);
     int pointer = map18::kConfigBase;
-    s.engine.setTablePointer(pointer);
+    s.engine().setTablePointer(pointer);
     for (const int offset : kConfigWriteOrder) {
         const int address = map18::kConfigBase + offset;
-        if (pointer != address) s.engine.setTablePointer(address);
+        if (pointer != address) s.engine().setTablePointer(address);
         const int byte = imageByte(s.images.config, address);
         const int value = byte >= 0 ? byte : 0xFFFF;
         const int data = offset % 2 == 0 ? value : (value << 8) & 0xFFFF;
-        s.engine.sendCommandWithData(kTableWriteProgram, data);
-        s.engine.programHold(Hold::clockHigh, s.chip.delay[0]);
-        s.engine.core(kIncfTblptrl);
+        s.engine().sendCommandWithData(kTableWriteProgram, data);
+        s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
+        s.engine().core(kIncfTblptrl);
         pointer = address + 1;
     }
     printf("\rWriting config memory   - complete!\n");
@@ -150,11 +151,11 @@ void writePic18(Session& s) {
     if (interruptStopRequested()) return;
     eraseAllMemory(s);
     if (operationStopped(s)) return;
-    s.board.powerUp();
+    s.board().powerUp();
     using Section = void (*)(Session&);
     const Section sections[] = {writeProgramMemory, writeDataEeprom, writeIdLocations, writeConfiguration};
     for (Section section : sections)
         if (!operationStopped(s)) section(s);
-    s.board.powerDown();
+    s.board().powerDown();
     if (!operationStopped(s)) verifyPic18(s);
 }

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "config/ConfigFiles.h"
+#include "ops/algorithms/Registry.h"
 #include "model/ChipDefinition.h"
 #include "model/Settings.h"
 #include "support/Harness.h"
@@ -31,7 +32,7 @@ Loaded load(const TempDir& dir, const char* fenwax, const char* pic) {
     Loaded result{};
     std::string directory = dir.path().string() + "/";
     testing::internal::CaptureStdout();
-    result.ok = loadConfiguration(directory.c_str(), result.settings, result.table);
+    result.ok = loadConfiguration(directory.c_str(), result.settings, result.table, coreOfFamily);
     fflush(stdout);
     result.output = testing::internal::GetCapturedStdout();
     return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/ConfigFiles.h"
+#include "ops/algorithms/Registry.h"
 #include "support/Harness.h"
 
 using testing_support::readFile;
@@ -28,7 +29,7 @@ ChipTable tableOf(const std::string& pic) {
     ProgrammerSettings settings;
     ChipTable table;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(loadConfiguration(directory.c_str(), settings, table));
+    EXPECT_TRUE(loadConfiguration(directory.c_str(), settings, table, coreOfFamily));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     return table;
 }

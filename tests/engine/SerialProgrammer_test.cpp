@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hw/RecordingPort.h"
+#include "ops/algorithms/Registry.h"
 
 using testing_support::msBetween;
 using testing_support::PortEvent;
@@ -84,9 +85,9 @@ int risingEdges(const RecordingPort& port) {
 // The engine at the start of an operation: both lines low, delay count 2.
 struct Engine : PortFixture {
     SerialProgrammer engine{lines};
-    explicit Engine(Family family, MemorySpace space = MemorySpace::program) {
+    explicit Engine(int family, MemorySpace space = MemorySpace::program) {
         engine.setDelay(2);
-        engine.setFamily(family);
+        engine.setFraming(algorithmFor(familyFromCode(family)).framing());
         engine.setSpace(space);
         parallel.writeRegister(kControlRegister, 0x03);
         port.events.clear();
@@ -102,49 +103,49 @@ struct Engine : PortFixture {
 };
 
 TEST(SerialProgrammer, BitCellsOfACommand) {
-    Engine e(Family::pic18);
+    Engine e(3);
     e.engine.sendCommand(0x1);
     EXPECT_EQ(tokens(e.port), commandCells(0x1, 4));
 }
 
 TEST(SerialProgrammer, CommandWidthsByFamily) {
     struct Case {
-        Family family;
+        int family;  // of pic.cfg
         int command;
         std::vector<int> bits;
     } cases[] = {
-        {Family::bulkErase14, 6, {0, 1, 1, 0, 0, 0}},
-        {Family::pic18, 9, {1, 0, 0, 1}},
-        {familyFromCode(0), 6, {0, 1, 1, 0, 0, 0}},  // a family pic.cfg does not know
-        {Family::endCommand14, 0x7F, {1, 1, 1, 1, 1, 1}},
-        {Family::calibrated14, 14, {0, 1, 1, 1, 0, 0}},
-        {Family::pic18, 0xF5, {1, 0, 1, 0}},
+        {1, 6, {0, 1, 1, 0, 0, 0}},
+        {3, 9, {1, 0, 0, 1}},
+        {0, 6, {0, 1, 1, 0, 0, 0}},  // a family pic.cfg does not know
+        {2, 0x7F, {1, 1, 1, 1, 1, 1}},
+        {4, 14, {0, 1, 1, 1, 0, 0}},
+        {3, 0xF5, {1, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         Engine e(c.family);
         e.engine.sendCommand(c.command);
-        EXPECT_EQ(sentBits(e.port), c.bits) << familyCode(c.family) << " " << c.command;
+        EXPECT_EQ(sentBits(e.port), c.bits) << c.family << " " << c.command;
         EXPECT_EQ(tokens(e.port), commandCells(c.command, static_cast<int>(c.bits.size())));
     }
 }
 
 TEST(SerialProgrammer, DataFrames) {
     struct Case {
-        Family family;
+        int family;  // of pic.cfg
         int command;
         int data;
         int width;
         int frame;
-    } cases[] = {{Family::bulkErase14, 2, 0x3FFF, 6, 0x7FFE},
-                 {Family::endCommand14, 3, 0x0155, 6, 0x02AA},
-                 {Family::pic18, 0, 0x6EF8, 4, 0x6EF8}};
+    } cases[] = {{1, 2, 0x3FFF, 6, 0x7FFE},
+                 {2, 3, 0x0155, 6, 0x02AA},
+                 {3, 0, 0x6EF8, 4, 0x6EF8}};
     for (const auto& c : cases) {
         Engine e(c.family);
         e.engine.sendCommandWithData(c.command, c.data);
         std::string frame;
         for (int i = 0; i < 16; ++i) frame = join({frame, bitCell((c.frame >> i) & 1)});
         EXPECT_EQ(tokens(e.port), join({commandCells(c.command, c.width), "r r", frame, "w00 r r"}))
-            << familyCode(c.family) << " " << std::hex << c.data;
+            << c.family << " " << std::hex << c.data;
     }
 }
 
@@ -160,7 +161,7 @@ TEST(SerialProgrammer, FourteenBitReadCellsAndResult) {
     };
     const std::string readCell = "w11 r r r r r w01 r r";
     for (const auto& c : cases) {
-        Engine e(Family::bulkErase14);
+        Engine e(1);
         e.answer(6, c.bit);
         EXPECT_EQ(e.engine.readData(4), c.result) << c.chip;
         EXPECT_EQ(tokens(e.port), join({commandCells(4, 6), "r r", "w01 r r", repeat(readCell, 16), "w00"}));
@@ -169,7 +170,7 @@ TEST(SerialProgrammer, FourteenBitReadCellsAndResult) {
 
 TEST(SerialProgrammer, Pic18ReadSkipsEightClocksAndLeavesTheLineReleased) {
     for (int value : {0xFF, 0xA5, 0x00}) {
-        Engine e(Family::pic18);
+        Engine e(3);
         e.answer(4 + 8, [value](int i) { return (value >> i) & 1; });
         EXPECT_EQ(e.engine.readData(9), value);
         EXPECT_EQ(tokens(e.port), join({commandCells(9, 4), "r r", "w00", repeat("w10 r r w00 r r", 8), "w01",
@@ -185,7 +186,7 @@ TEST(SerialProgrammer, ReadWordChoosesTheCommandBySpace) {
         int command;
     } cases[] = {{MemorySpace::program, 4}, {MemorySpace::config, 4}, {MemorySpace::data, 5}};
     for (const auto& c : cases) {
-        Engine e(Family::bulkErase14, c.space);
+        Engine e(1, c.space);
         e.engine.readWord();
         EXPECT_EQ(valueOf(sentBits(e.port), 0, 6), c.command);
     }
@@ -208,20 +209,20 @@ std::vector<std::pair<int, int>> commands14(const RecordingPort& port) {
 TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
     using Commands = std::vector<std::pair<int, int>>;
     struct Case {
-        Family family;
+        int family;  // of pic.cfg
         MemorySpace space;
         Commands sent;
     } cases[] = {
-        {Family::endCommand14, MemorySpace::data, {{3, 0x2A}, {8, -1}, {14, -1}}},
-        {Family::bulkErase14, MemorySpace::data, {{3, 0x2A}, {8, -1}}},
-        {Family::calibrated14, MemorySpace::program, {{2, 0x2A}, {8, -1}}},
-        {Family::endCommand14, MemorySpace::config, {{2, 0x2A}, {8, -1}, {14, -1}}},
+        {2, MemorySpace::data, {{3, 0x2A}, {8, -1}, {14, -1}}},
+        {1, MemorySpace::data, {{3, 0x2A}, {8, -1}}},
+        {4, MemorySpace::program, {{2, 0x2A}, {8, -1}}},
+        {2, MemorySpace::config, {{2, 0x2A}, {8, -1}, {14, -1}}},
     };
     for (const auto& c : cases) {
         Engine e(c.family, c.space);
         // A wait longer than any preemption of a busy machine, so it is the longest gap.
         e.engine.programWord(0x2A, 30);
-        EXPECT_EQ(commands14(e.port), c.sent) << familyCode(c.family) << " " << static_cast<int>(c.space);
+        EXPECT_EQ(commands14(e.port), c.sent) << c.family << " " << static_cast<int>(c.space);
         // The wait follows the last edge of command 8: the longest gap, after 28 bits.
         auto events = e.port.events;
         events.push_back({true, 0, 0, platform::counterNow()});
@@ -237,14 +238,14 @@ TEST(SerialProgrammer, ProgramWordByFamilyAndSpace) {
 
 TEST(SerialProgrammer, AdvanceSendsNIncrementsFirst) {
     for (int n : {0, 1, 3}) {
-        Engine e(Family::bulkErase14);
+        Engine e(1);
         e.engine.advanceAndProgram(0x155, 0, n);
         std::vector<std::pair<int, int>> expected(n, {6, -1});
         expected.push_back({2, 0x155});
         expected.push_back({8, -1});
         EXPECT_EQ(commands14(e.port), expected) << n;
 
-        Engine r(Family::bulkErase14, MemorySpace::data);
+        Engine r(1, MemorySpace::data);
         r.engine.advanceAndRead(n);
         const auto bits = sentBits(r.port);
         for (int i = 0; i < n; ++i) EXPECT_EQ(valueOf(bits, 6 * i, 6), 6);
@@ -255,7 +256,7 @@ TEST(SerialProgrammer, AdvanceSendsNIncrementsFirst) {
 
 TEST(SerialProgrammer, ClockDelayIsStatusReads) {
     for (int n : {0, -4, 1, 5}) {
-        Engine e(Family::bulkErase14);
+        Engine e(1);
         e.engine.clockDelay(n);
         EXPECT_EQ(e.port.reads(), std::max(n, 0)) << n;
         EXPECT_EQ(e.port.writeCount(), 0);
@@ -274,7 +275,7 @@ TEST(SerialProgrammer, SetTablePointerLoadsThreeBytes) {
         {0x0000FF, {0x0E00, 0x6EF8, 0x0E00, 0x6EF7, 0x0EFF, 0x6EF6}},
     };
     for (const auto& c : cases) {
-        Engine e(Family::pic18);
+        Engine e(3);
         e.engine.setTablePointer(c.address);
         const auto bits = sentBits(e.port);
         ASSERT_EQ(bits.size(), 6u * 20);
@@ -297,7 +298,7 @@ TEST(SerialProgrammer, ProgramHoldModes) {
                  {Hold::afterClock, 10, "w10 r r w00 r r"},
                  {Hold::afterClock, 4, "w10 r r w00 r r"}};
     for (const auto& c : cases) {
-        Engine e(Family::pic18);
+        Engine e(3);
         e.engine.programHold(c.mode, c.ms);
         EXPECT_EQ(tokens(e.port), join({"w00", repeat(pulse, 3), c.fourth, "r", repeat(pulse, 16), "w00 r r"}));
         EXPECT_EQ(sentBits(e.port), std::vector<int>(20, 0)) << "a NOP";
@@ -315,21 +316,21 @@ TEST(SerialProgrammer, ProgramHoldModes) {
 TEST(SerialProgrammer, LinesAfterEachOperation) {
     struct Case {
         const char* name;
-        Family family;
+        int family;  // of pic.cfg
         std::function<void(SerialProgrammer&)> run;
         int data;
     } cases[] = {
-        {"sendCommand", Family::bulkErase14, [](SerialProgrammer& s) { s.sendCommand(6); }, 0},
-        {"sendCommandWithData", Family::bulkErase14, [](SerialProgrammer& s) { s.sendCommandWithData(2, 0x3FFF); }, 0},
-        {"incrementAddress", Family::calibrated14, [](SerialProgrammer& s) { s.incrementAddress(); }, 0},
-        {"programWord", Family::endCommand14, [](SerialProgrammer& s) { s.programWord(0x3FFF, 0); }, 0},
-        {"advanceAndProgram", Family::bulkErase14, [](SerialProgrammer& s) { s.advanceAndProgram(0, 0, 2); }, 0},
-        {"readWord", Family::bulkErase14, [](SerialProgrammer& s) { s.readWord(); }, 0},
-        {"advanceAndRead", Family::endCommand14, [](SerialProgrammer& s) { s.advanceAndRead(1); }, 0},
-        {"setTablePointer", Family::pic18, [](SerialProgrammer& s) { s.setTablePointer(0x123456); }, 0},
-        {"programHold", Family::pic18, [](SerialProgrammer& s) { s.programHold(Hold::clockHigh, 0); }, 0},
-        {"readData 14-bit", Family::bulkErase14, [](SerialProgrammer& s) { s.readData(4); }, 0},
-        {"readData PIC18", Family::pic18, [](SerialProgrammer& s) { s.readData(2); }, 1},
+        {"sendCommand", 1, [](SerialProgrammer& s) { s.sendCommand(6); }, 0},
+        {"sendCommandWithData", 1, [](SerialProgrammer& s) { s.sendCommandWithData(2, 0x3FFF); }, 0},
+        {"incrementAddress", 4, [](SerialProgrammer& s) { s.incrementAddress(); }, 0},
+        {"programWord", 2, [](SerialProgrammer& s) { s.programWord(0x3FFF, 0); }, 0},
+        {"advanceAndProgram", 1, [](SerialProgrammer& s) { s.advanceAndProgram(0, 0, 2); }, 0},
+        {"readWord", 1, [](SerialProgrammer& s) { s.readWord(); }, 0},
+        {"advanceAndRead", 2, [](SerialProgrammer& s) { s.advanceAndRead(1); }, 0},
+        {"setTablePointer", 3, [](SerialProgrammer& s) { s.setTablePointer(0x123456); }, 0},
+        {"programHold", 3, [](SerialProgrammer& s) { s.programHold(Hold::clockHigh, 0); }, 0},
+        {"readData 14-bit", 1, [](SerialProgrammer& s) { s.readData(4); }, 0},
+        {"readData PIC18", 3, [](SerialProgrammer& s) { s.readData(2); }, 1},
     };
     for (const auto& c : cases) {
         Engine e(c.family);

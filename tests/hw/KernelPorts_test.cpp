@@ -11,6 +11,8 @@
 #include <string>
 
 #include "config/ConfigFiles.h"
+#include "ops/ChipSession.h"
+#include "ops/algorithms/Registry.h"
 #include "port/PpdevAccess.h"
 #include "image/HexLoader.h"
 #include "ops/Operations.h"
@@ -92,7 +94,6 @@ TEST(KernelPorts, BoardOnACardIsFoundAndAChipWritten) {
     port.attach(&access);
     BoardLines lines{port};
     ProgrammerBoard programmer{lines};
-    SerialProgrammer engine{lines};
     ASSERT_TRUE(port.open()) << access.failureDetail();
     ASSERT_TRUE(programmer.findBoard(0));
     EXPECT_EQ(port.base(), kCardBase);
@@ -100,17 +101,14 @@ TEST(KernelPorts, BoardOnACardIsFoundAndAChipWritten) {
 
     ProgrammerSettings settings;
     ChipTable table;
-    ASSERT_TRUE(loadConfiguration((std::string(TOLBRUN_BUILD_DIR) + "/").c_str(), settings, table));
+    ASSERT_TRUE(loadConfiguration((std::string(TOLBRUN_BUILD_DIR) + "/").c_str(), settings, table, coreOfFamily));
     const ChipDefinition* chip = chipNamed(table, "16F84A");
     ASSERT_NE(chip, nullptr);
     MemoryImages images;
     images.clear();
     ASSERT_TRUE(loadHexFile(fixture("blink84").c_str(), *chip, images));
-    engine.setDelay(settings.delay);
-    engine.setFamily(chip->family);
-    programmer.setPinout(chip->pinout);
-    programmer.setVdd(settings.vddvar[kWorkingVdd]);
-    Session session(settings, *chip, images, lines, programmer, engine);
+    ChipSession chipSession(settings, *chip, images, lines, programmer);
+    Session& session = chipSession.session();
     testing::internal::CaptureStdout();
     writeChip(session);
     verifyChip(session);
@@ -119,7 +117,7 @@ TEST(KernelPorts, BoardOnACardIsFoundAndAChipWritten) {
     port.attach(nullptr);
 
     EXPECT_NE(out.find("Writing complete."), std::string::npos) << out;
-    EXPECT_EQ(session.errorTotal, 0) << out;
+    EXPECT_EQ(session.tally.errorTotal, 0) << out;
     int programmed = 0;
     for (const MemoryCell& cell : images.program)
         if (cell.present) {

@@ -12,6 +12,7 @@
 #include "model/ChipDefinition.h"
 #include "model/Family.h"
 #include "model/MemoryImage.h"
+#include "ops/algorithms/Registry.h"
 
 namespace loadcheck {
 
@@ -66,6 +67,7 @@ public:
         chip = {};
         std::snprintf(chip.name, sizeof chip.name, "%s", c.name);
         chip.family = familyFromCode(c.family);
+        chip.core = coreOfFamily(chip.family);
         chip.program = c.program;
         chip.eeprom = c.eeprom;
     }
@@ -81,7 +83,7 @@ public:
 
     // All four images, the non-empty ones joined by " | ".
     std::string imagesText() const {
-        const bool pic18 = chip.family == Family::pic18;
+        const bool pic18 = chip.core == Core::pic18;
         std::string parts[] = {imageText("program", images->program, kProgramCells, pic18),
                                imageText("id", images->id, kIdCells, false),
                                imageText("config", images->config, kConfigCells, false),

@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/BoardConnection.h"
 #include "config/ConfigFiles.h"
+#include "ops/ChipSession.h"
+#include "ops/algorithms/Registry.h"
 #include "image/HexLoader.h"
 #include "model/Limits.h"
 #include "ops/Operations.h"
@@ -42,24 +45,19 @@ SimConfig boardFor(const ChipDefinition& chip, const ProgrammerSettings& setting
 struct InProcess {
     InProcess(const std::string& chipType, const std::string& simChip, const std::string& fixture) {
         const std::string dir = std::string(TOLBRUN_BUILD_DIR) + "/";
-        if (!loadConfiguration(dir.c_str(), settings, table)) throw std::runtime_error("configuration not loaded");
+        if (!loadConfiguration(dir.c_str(), settings, table, coreOfFamily)) throw std::runtime_error("configuration not loaded");
         chip = &chipNamed(table, chipType);
         sim = std::make_unique<SimBoard>(boardFor(*chip, settings, simChip));
-        port.attach(sim.get());
-        port.setBase(settings.port);
-        if (!port.open()) throw std::runtime_error(sim->failureDetail());
-        engine.setDelay(settings.delay);
-        engine.setFamily(chip->family);
-        board.setPinout(chip->pinout);
-        board.setVdd(settings.vddvar[kWorkingVdd]);
-        board.powerDown();
-        images.clear();
+        board.port.setBase(settings.port);
+        if (!board.open(*sim)) throw std::runtime_error(sim->failureDetail());
+        images->clear();
         file = testing_support::readHexFile(testing_support::fixture(fixture));
         const std::string path = testing_support::fixture(fixture).string();
-        if (!loadHexFile(path.c_str(), *chip, images)) throw std::runtime_error("not loaded: " + path);
-        session = std::make_unique<Session>(settings, *chip, images, lines, board, engine);
+        if (!loadHexFile(path.c_str(), *chip, *images)) throw std::runtime_error("not loaded: " + path);
+        chipSession = std::make_unique<ChipSession>(settings, *chip, *images, board.lines, board.board);
+        board.board.powerDown();
+        session = &chipSession->session();
     }
-    ~InProcess() { port.close(); }
 
     // Runs an operation; gives what it printed.
     template <class Operation>
@@ -74,13 +72,11 @@ struct InProcess {
     ChipTable table;
     const ChipDefinition* chip = nullptr;
     std::unique_ptr<SimBoard> sim;
-    ParallelPort port;
-    BoardLines lines{port};
-    ProgrammerBoard board{lines};
-    SerialProgrammer engine{lines};
-    MemoryImages images;
+    BoardConnection board;
+    std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     HexBytes file;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<ChipSession> chipSession;
+    Session* session = nullptr;
 };
 
 const std::string kDone = "Done.                     \r";
@@ -89,7 +85,7 @@ TEST(InProcess, Write16F84AThenVerify) {
     InProcess run("16F84A", "16f84a", "p14_f84a");
     const std::string write = run.console(writeChip);
     EXPECT_NE(write.find("Writing complete.      \r"), std::string::npos) << write;
-    EXPECT_EQ(run.session->errorCount, 0) << write;
+    EXPECT_EQ(run.session->tally.errorCount, 0) << write;
     const std::string verify = run.console(verifyChip);
     EXPECT_TRUE(verify.ends_with(kDone)) << verify;
     EXPECT_EQ(verify.find("Error"), std::string::npos) << verify;
@@ -117,7 +113,7 @@ TEST(InProcess, Write18F452VerifiesAtItsEnd) {
     const std::string write = run.console(writeChip);
     EXPECT_TRUE(write.ends_with(kDone)) << write;
     EXPECT_EQ(write.find("Error"), std::string::npos) << write;
-    EXPECT_EQ(run.session->errorCount, 0) << write;
+    EXPECT_EQ(run.session->tally.errorCount, 0) << write;
     const std::string verify = run.console(verifyChip);
     EXPECT_TRUE(verify.ends_with(kDone)) << verify;
     EXPECT_EQ(verify.find("Error"), std::string::npos) << verify;

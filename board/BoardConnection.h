@@ -1,0 +1,34 @@
+// The board's objects wired together: the port access backends, the port, the board's lines
+// and the board. The port is opened by open() and closed by the destructor at the latest.
+#pragma once
+#include "board/BoardLines.h"
+#include "board/ProgrammerBoard.h"
+#include "port/ParallelPort.h"
+#include "port/PortAccess.h"
+#include "port/PortBackends.h"
+
+class BoardConnection {
+public:
+    BoardConnection() = default;
+    ~BoardConnection() { port.close(); }
+    BoardConnection(const BoardConnection&) = delete;
+    BoardConnection& operator=(const BoardConnection&) = delete;
+
+    enum class Opened { ok, noAccess, notOpened };
+    // The access the choice names (traced with the board's lines when it asks for a trace),
+    // opened. noAccess after the backends said why; notOpened when the access could not be
+    // opened (its failureDetail() then says why).
+    Opened open(PortChoice choice);
+    // The same over an access made elsewhere (the simulated board in process).
+    bool open(PortAccess& access);
+
+    PortAccess* access() const { return chosen; }
+
+    PortBackends backends;
+    ParallelPort port;
+    BoardLines lines{port};
+    ProgrammerBoard board{lines};
+
+private:
+    PortAccess* chosen = nullptr;
+};

@@ -1,0 +1,77 @@
+// A programming algorithm: everything that differs between the chip families, behind one
+// interface. The commands' walks (write, verify, read, blank check, dumps, displays) ask the
+// algorithm of the session's chip type and never look at the family themselves.
+//
+// Adding an algorithm: one file in this folder with a class derived from Pic14Algorithm or
+// Pic18Algorithm (or from Algorithm itself) overriding what differs, a function returning
+// its one object, and one line in the table of Registry.cpp with the pic.cfg family number.
+#pragma once
+#include "engine/SerialProgrammer.h"
+#include "model/ChipDefinition.h"
+#include "model/Family.h"
+#include "model/MemoryImage.h"
+#include "ops/DumpRange.h"
+#include "ops/Session.h"
+
+// What the walks of one core print and compare, as data.
+struct CoreTraits {
+    int erasedValue;           // an erased ID or configuration cell
+    const char* notBlankLine;  // B's line for a cell that is not erased: address, value
+    const char* programUnit;   // "words" or "bytes"
+    bool programByAddress;     // the program image stands by address (with gaps), not compacted
+};
+
+class Algorithm {
+public:
+    virtual ~Algorithm() = default;
+
+    // The core it programs (Core::none: a family number no algorithm has, with which the
+    // operations do nothing), and the framing of its commands on the wire.
+    virtual Core core() const = 0;
+    virtual Framing framing() const = 0;
+    virtual const CoreTraits& traits() const = 0;
+
+    // W and /P: the whole write, the chip's read-backs included.
+    virtual void write(Session& s) const = 0;
+    // One verify pass at the voltage the board has.
+    virtual void verifyPass(Session& s) const = 0;
+    // The whole chip into chip, as the loader would fill it from a file; false when
+    // nothing was read.
+    virtual bool readChip(Session& s, MemoryImages& chip) const = 0;
+    // The dumps; each returns where the next dump without addresses continues.
+    virtual int dumpProgram(Session& s, DumpRange range) const = 0;
+    virtual int dumpData(Session& s, DumpRange range) const = 0;
+    // The dump length in cells for a dumpsize of fenwax.cfg.
+    virtual int dumpSpan(int dumpsize) const { return dumpsize; }
+    // I (only where hasIdDisplay) and C, chip powered.
+    virtual bool hasIdDisplay() const { return false; }
+    virtual void showIdLocations(Session&) const {}
+    virtual void showConfiguration(Session& s) const = 0;
+
+    // The device ID, read in a power cycle of its own; the bits compared when the chip type
+    // gives no mask; what a socket without a chip reads besides 0.
+    virtual int readDeviceId(Session& s) const = 0;
+    virtual int deviceIdPartBits() const = 0;
+    virtual int deviceIdAllOnes() const = 0;
+
+    // The bodies of EP, ED and EA, chip powered (each leaves it powered down or up as it
+    // likes; the caller powers it down after).
+    virtual void eraseProgram(Session& s) const = 0;
+    virtual void eraseData(Session& s) const = 0;
+    virtual void eraseAll(Session& s) const = 0;
+    // Whether the cycle counter goes to the recovery file before an erase on its own (an
+    // algorithm that saves calibration words notes the counter with them).
+    virtual bool notesCounterOnErase() const { return true; }
+
+    // 14-bit write: what comes before the walk (an erase, saving what it takes), whether
+    // that erased the chip (the counter is then stored even after a break-off), and the
+    // configuration word programmed for the file's word.
+    virtual void prepareWrite(Session&) const {}
+    virtual bool erasesBeforeWrite() const { return false; }
+    virtual int programmedConfigWord(const Session& s, int fileWord) const { return fileWord & s.chip.mask[0]; }
+
+    // B: the bits of a configuration-area cell that must read erased.
+    virtual int blankCheckedBits(const ChipDefinition& chip, int address) const = 0;
+    // A cell that holds the chip's own calibration, which write, verify and B leave alone.
+    virtual bool isCalibrationCell(const ChipDefinition&, int) const { return false; }
+};

@@ -1,0 +1,31 @@
+// What the 14-bit-core algorithms share: 6-bit commands, word addresses, the walks of the
+// 14-bit core. A family derives from it and overrides its erases and what they keep.
+#pragma once
+#include "ops/algorithms/Algorithm.h"
+
+class Pic14Algorithm : public Algorithm {
+public:
+    Core core() const override { return Core::pic14; }
+    Framing framing() const override { return {}; }
+    const CoreTraits& traits() const override;
+
+    void write(Session& s) const override;
+    void verifyPass(Session& s) const override;
+    bool readChip(Session& s, MemoryImages& chip) const override;
+    int dumpProgram(Session& s, DumpRange range) const override;
+    int dumpData(Session& s, DumpRange range) const override;
+    void showConfiguration(Session& s) const override;
+
+    int readDeviceId(Session& s) const override;
+    int deviceIdPartBits() const override;
+    int deviceIdAllOnes() const override;
+
+    int blankCheckedBits(const ChipDefinition& chip, int address) const override;
+
+protected:
+    // B: the configuration word's bits that must read erased.
+    virtual int blankCheckedConfigBits(const ChipDefinition& chip) const;
+};
+
+// The two commands that open and close every 14-bit bulk erase.
+void bulkEraseSetup(SerialProgrammer& engine);
