@@ -1,5 +1,7 @@
 // Device operations: write, verify, erase and counter, dumps, displays. Each brackets its
-// chip traffic between a power-up and a power-down of the session's board.
+// chip traffic between a power-up and a power-down of the session's board, and asks the
+// session's programming algorithm (ops/algorithms/) for everything that differs between
+// the families. The commands that check the chip first are in ops/ChipCommands.h.
 #pragma once
 #include "ops/Session.h"
 
