@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/SerialProgrammer.h"
-#include "board/BoardLines.h"
+#include "board/BoardConnection.h"
 #include "port/ParallelPort.h"
 #include "board/ProgrammerBoard.h"
 #include "model/ChipDefinition.h"
@@ -14,7 +14,7 @@
 #include "model/Settings.h"
 #include "ops/Operations.h"
 #include "ops/Session.h"
-#include "ops/algorithms/Registry.h"
+#include "ops/ChipSession.h"
 #include "sim/SimBoard.h"
 
 namespace {
@@ -149,23 +149,15 @@ bool run(const Target& t) {
     const ChipDefinition chip = chipFor(t);
     auto images = std::make_unique<MemoryImages>();  // too large for the stack
     fillImages(t, *images);
-    ParallelPort port;
-    BoardLines lines{port};
-    ProgrammerBoard board{lines};
-    SerialProgrammer engine{lines};
-    engine.setDelay(settings.delay);
-    const Algorithm& algorithm = algorithmFor(chip.family);
-    engine.setFraming(algorithm.framing());
-    board.setPinout(chip.pinout);
-    port.setBase(settings.port);
-    port.attach(&measured);
-    if (!port.open()) {
+    BoardConnection connection;
+    connection.port.setBase(settings.port);
+    if (!connection.open(measured)) {
         fprintf(stderr, "simulated board: %s\n", simBoard.failureDetail());
         return false;
     }
-    board.powerDown();
-    board.setVdd(settings.vddvar[kWorkingVdd]);
-    Session session(settings, chip, *images, {lines, board, engine, algorithm});
+    connection.board.powerDown();
+    ChipSession chipSession(settings, chip, *images, connection.lines, connection.board);
+    Session& session = chipSession.session();
 
     const uint64_t cells = uint64_t(t.program + 1) + uint64_t(t.eeprom + 1) + 4;
     const Figures write = measure(measured, [&] { writeChip(session); });
@@ -177,8 +169,6 @@ bool run(const Target& t) {
     if (!clean)
         fprintf(stderr, "%s: %d mismatches, %zu violations\n", t.name, session.tally.errorTotal,
                 simBoard.violations().size());
-    port.close();
-    port.attach(nullptr);
     return clean;
 }
 
