@@ -162,7 +162,7 @@ bool askMeter(double& volts) {
         if (!readAnswer(answer)) return false;
         char* end = nullptr;
         volts = strtod(answer.c_str(), &end);
-        if (!answer.empty() && *end == '\0' && volts >= 0) return true;
+        if (!answer.empty() && *end == '\0' && std::isfinite(volts) && volts > 0) return true;
         printf("Type the voltage the meter shows, e.g. 3.27\n");
     }
 }
@@ -199,7 +199,7 @@ bool confirmCodes(Calibration& c, SupplyFit& fit) {
             if (!readAnswer(answer)) return false;
             if (answer.empty()) break;
             if (answer == "+" || answer == "-") {
-                code = std::clamp(code + (answer == "+" ? 1 : -1), kLowestCode, kHighestCode);
+                code = std::clamp(code + (answer == "+" ? 1 : -1), kLowestVddCode, kHighestVddCode);
                 continue;
             }
             printf("Enter, + or -, please.\n");
@@ -255,6 +255,9 @@ int calibrate(Calibration& c) {
     if (!fit.accepted) return stopped(c, fit.refusal.c_str());
     printf("Fit: code = %.3f * V %+.3f\n", fit.slope, fit.offset);
     if (interactive && !confirmCodes(c, fit)) return stopped(c, "\nEnd of input.");
+    // Codes moved at the check must still be what tolbrun takes.
+    const std::string refusal = vddvarRefusal(fit.codes);
+    if (!refusal.empty()) return stopped(c, refusal.c_str());
     c.board.powerDown();
     c.port.close();
     return finish(c, fit, delay);
