@@ -215,6 +215,13 @@ std::string today() {
     return text;
 }
 
+// From the moment the new file is in place an interrupt says so, and ends as a written run.
+void noteWritten(Calibration& c) {
+    static std::string note;  // the handler prints it: it must outlive the run
+    note = "Calibration stopped: " + c.directory + "fenwax.cfg written.\n";
+    installInterruptShutdown(c.port, kCalibrateWritten, note.c_str());
+}
+
 int finish(Calibration& c, const SupplyFit& fit, int delay) {
     CalibratedSettings out;
     out.port = c.settings.port;
@@ -228,7 +235,14 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         printf("\nfenwax.cfg would read (--dry-run, nothing written):\n%s", text.c_str());
         return kCalibrateWritten;
     }
-    if (!writeSettingsFile(c.directory, text)) return kCalibrateRefused;
+    bool written = false;
+    {
+        // A signal meanwhile takes effect once the new file is in place or gone, and says which.
+        InterruptDeferral deferral;
+        written = writeSettingsFile(c.directory, text);
+        if (written) noteWritten(c);
+    }
+    if (!written) return kCalibrateRefused;
     warnIfShadowed(c.source, c.directory);
     const bool backedUp = !c.oldText.empty() && c.source == c.directory;
     printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",

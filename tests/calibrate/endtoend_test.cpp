@@ -261,6 +261,27 @@ TEST(CalibrateWithoutATerminal, MeasuredThatGivesNoUsableCodesIsRefused) {
     }
 }
 
+// A signal at the rename that puts the new file in place, just before or just after it: the
+// rename is carried out, and the run says the file is written and ends as written.
+TEST(CalibrateInterrupted, SignalAtTheFinalRenameSaysTheFileIsWritten) {
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "before the rename" : "after the rename");
+        CalibrateInstall board;
+        std::vector<std::string> env = {std::string("LD_PRELOAD=") + SIGNAL_AT_RENAME_LIBRARY,
+                                        "SIGNAL_AT_RENAME=/fenwax.cfg", "ASAN_OPTIONS=verify_asan_link_order=0"};
+        if (before) env.push_back("SIGNAL_BEFORE_RENAME=1");
+        const RunResult run = runProcess(board.calibrate(), {"--measured", kMeasured}, "", board.install.dir(), env);
+        EXPECT_NE(run.output.find("\nInterrupted: programmer powered down, port released.\nCalibration stopped: " +
+                                  board.install.dir().string() + "/fenwax.cfg written.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find(kStopped), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(board.vddvar(), numbers("58,73,87,102,116,131,145,160"));
+        EXPECT_FALSE(fs::exists(board.install / "fenwax.cfg.new"));
+    }
+}
+
 TEST(CalibrateWithoutATerminal, NoBoardAtTheNamedPort) {
     CalibrateInstall board;
     const std::string old = board.settings();
