@@ -162,7 +162,7 @@ bool askMeter(double& volts) {
         if (!readAnswer(answer)) return false;
         char* end = nullptr;
         volts = strtod(answer.c_str(), &end);
-        if (!answer.empty() && *end == '\0' && volts >= 0) return true;
+        if (!answer.empty() && *end == '\0' && std::isfinite(volts) && volts > 0) return true;
         printf("Type the voltage the meter shows, e.g. 3.27\n");
     }
 }
@@ -199,7 +199,7 @@ bool confirmCodes(Calibration& c, SupplyFit& fit) {
             if (!readAnswer(answer)) return false;
             if (answer.empty()) break;
             if (answer == "+" || answer == "-") {
-                code = std::clamp(code + (answer == "+" ? 1 : -1), kLowestCode, kHighestCode);
+                code = std::clamp(code + (answer == "+" ? 1 : -1), kLowestVddCode, kHighestVddCode);
                 continue;
             }
             printf("Enter, + or -, please.\n");
@@ -215,6 +215,13 @@ std::string today() {
     return text;
 }
 
+// From the moment the new file is in place an interrupt says so, and ends as a written run.
+void noteWritten(Calibration& c) {
+    static std::string note;  // the handler prints it: it must outlive the run
+    note = "Calibration stopped: " + c.directory + "fenwax.cfg written.\n";
+    installInterruptShutdown(c.port, kCalibrateWritten, note.c_str());
+}
+
 int finish(Calibration& c, const SupplyFit& fit, int delay) {
     CalibratedSettings out;
     out.port = c.settings.port;
@@ -228,7 +235,14 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         printf("\nfenwax.cfg would read (--dry-run, nothing written):\n%s", text.c_str());
         return kCalibrateWritten;
     }
-    if (!writeSettingsFile(c.directory, text)) return kCalibrateRefused;
+    bool written = false;
+    {
+        // A signal meanwhile takes effect once the new file is in place or gone, and says which.
+        InterruptDeferral deferral;
+        written = writeSettingsFile(c.directory, text);
+        if (written) noteWritten(c);
+    }
+    if (!written) return kCalibrateRefused;
     warnIfShadowed(c.source, c.directory);
     const bool backedUp = !c.oldText.empty() && c.source == c.directory;
     printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
@@ -255,6 +269,9 @@ int calibrate(Calibration& c) {
     if (!fit.accepted) return stopped(c, fit.refusal.c_str());
     printf("Fit: code = %.3f * V %+.3f\n", fit.slope, fit.offset);
     if (interactive && !confirmCodes(c, fit)) return stopped(c, "\nEnd of input.");
+    // Codes moved at the check must still be what tolbrun takes.
+    const std::string refusal = vddvarRefusal(fit.codes);
+    if (!refusal.empty()) return stopped(c, refusal.c_str());
     c.board.powerDown();
     c.port.close();
     return finish(c, fit, delay);

@@ -47,8 +47,21 @@ void leastSquares(const std::vector<MeterReading>& readings, SupplyFit& fit) {
 
 }  // namespace
 
+std::string vddvarRefusal(const int* codes) {
+    if (vddvarUsable(codes)) return "";
+    std::string list;
+    for (int i = 1; i < kVddCount; ++i) list += (i > 1 ? "," : "") + std::to_string(codes[i]);
+    return formatted("Refused: vddvar=%s is not eight rising codes, each %d to %d", list.c_str(), kLowestVddCode,
+                     kHighestVddCode);
+}
+
 SupplyFit fitReadings(std::vector<MeterReading> readings) {
     SupplyFit fit;
+    for (const MeterReading& r : readings) {
+        if (std::isfinite(r.volts) && r.volts > 0) continue;
+        fit.refusal = formatted("Refused: the reading at code %d (%g V) is not a voltage above 0", r.code, r.volts);
+        return fit;
+    }
     std::sort(readings.begin(), readings.end(),
               [](const MeterReading& a, const MeterReading& b) { return a.code < b.code; });
     if (readings.size() < 2) {
@@ -58,6 +71,10 @@ SupplyFit fitReadings(std::vector<MeterReading> readings) {
     fit.refusal = fallingPair(readings);
     if (!fit.refusal.empty()) return fit;
     leastSquares(readings, fit);
+    if (!std::isfinite(fit.slope) || !std::isfinite(fit.offset)) {
+        fit.refusal = "Refused: no finite line fits the readings";
+        return fit;
+    }
     for (const MeterReading& r : readings) {
         const double off = r.volts - (r.code - fit.offset) / fit.slope;
         if (std::fabs(off) > kMaxResidualVolts) {
@@ -70,12 +87,13 @@ SupplyFit fitReadings(std::vector<MeterReading> readings) {
     // From the top: the code for 5.5 V is the first to run out of range.
     for (int index = kVddCount - 1; index >= 1; --index) {
         const double code = std::round(fit.slope * VddTable[index] + fit.offset);
-        if (code < kLowestCode || code > kHighestCode) {
+        if (!(code >= kLowestVddCode && code <= kHighestVddCode)) {
             fit.refusal = formatted("Refused: the code for %.1f V would be %.0f, outside 1...255", VddTable[index], code);
             return fit;
         }
         fit.codes[index] = static_cast<int>(code);
     }
-    fit.accepted = true;
+    fit.refusal = vddvarRefusal(fit.codes);
+    fit.accepted = fit.refusal.empty();
     return fit;
 }

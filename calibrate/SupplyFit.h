@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Limits.h"
+#include "model/Settings.h"
 
 struct MeterReading {
     int code;
@@ -21,10 +22,12 @@ struct SupplyFit {
 
 // Largest distance of a reading from the fitted line.
 constexpr double kMaxResidualVolts = 0.05;
-constexpr int kLowestCode = 1;
-constexpr int kHighestCode = 255;
 
-// Least-squares fit of at least two readings (in order of their codes). Refused when the
-// readings do not rise with the code, a reading lies too far off the line, or a code for
-// 2.0 ... 5.5 V falls outside 1...255.
+// Least-squares fit of at least two readings (in order of their codes). Refused when a
+// reading is not a finite voltage above 0, the readings do not rise with the code, the line
+// is not finite, a reading lies too far off the line, a code for 2.0 ... 5.5 V falls outside
+// 1...255, or the codes do not rise.
 SupplyFit fitReadings(std::vector<MeterReading> readings);
+
+// The refusal of codes[1..8] that tolbrun would not use as vddvar; empty when it would.
+std::string vddvarRefusal(const int* codes);

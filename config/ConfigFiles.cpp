@@ -1,5 +1,6 @@
 #include "config/ConfigFiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +25,13 @@ constexpr FamilyLimits kLimits14 = {0x1FFF, 0xFF};
 constexpr FamilyLimits kLimits18 = {0x1FFFFF, 0x3FF};
 
 // Number scans: leading white space, optional sign (hex: optional 0x), digits. False when
-// no digit is there; the value then stays as it was.
+// no digit is there; the value then stays as it was. A number beyond an int gives the
+// nearest int, so the range checks see it as too large, never cut to a small one.
 bool scanNumber(const char* text, int base, int& value) {
     char* end = nullptr;
-    long long scanned = strtoll(text, &end, base);
+    const long long scanned = strtoll(text, &end, base);
     if (end == text) return false;
-    value = static_cast<int>(scanned);
+    value = static_cast<int>(std::clamp<long long>(scanned, INT_MIN, INT_MAX));
     return true;
 }
 
@@ -45,14 +47,28 @@ const char* valueText(const char* line) {
 bool hasKey(const char* line, const char* key) { return strstr(line, key) != nullptr; }
 
 // A list key: the first value after the '=', then one more value after every ',' of the line.
-void scanList(const char* line, int* values, int count, int base) {
+// Values beyond count are not stored. Returns the number of values that scanned, those
+// beyond count included.
+int scanList(const char* line, int* values, int count, int base) {
     int index = 0;
-    scanNumber(valueText(line), base, values[0]);
+    int value = 0;
+    int scanned = scanNumber(valueText(line), base, values[0]) ? 1 : 0;
     for (const char* p = line; *p; ++p) {
         if (*p != ',') continue;
-        if (++index >= count) return;  // more values than the field holds: ignored
-        scanNumber(p + 1, base, values[index]);
+        if (++index < count) scanned += scanNumber(p + 1, base, values[index]);
+        else scanned += scanNumber(p + 1, base, value);
     }
+    return scanned;
+}
+
+// vddvar: exactly the eight codes, or the calibration counts as missing.
+void readVddvar(const char* line, ProgrammerSettings& settings) {
+    int codes[kVddCount] = {};
+    const int given = scanList(line, codes + 1, kVddCount - 1, 10);
+    settings.vddvarDefined = given == kVddCount - 1 && vddvarUsable(codes);
+    if (settings.vddvarDefined) std::copy(codes, codes + kVddCount, settings.vddvar);
+    else printf("fenwax.cfg: vddvar needs eight rising values, each %d to %d; no calibration used\n", kLowestVddCode,
+                kHighestVddCode);
 }
 
 // Reads the stream piece by piece, handing every non-comment piece (normalised, as read, and
@@ -119,10 +135,7 @@ void handleSettingsLine(ProgrammerSettings& settings, const char* line, const ch
         if (number >= 0 && number <= kMaxClockDelay) settings.delay = number;
         else printf("fenwax.cfg: delay=%d out of range (0 to %d), ignored\n", number, kMaxClockDelay);
     }
-    if (hasKey(line, "vddvar=")) {
-        scanList(line, settings.vddvar + 1, kVddCount - 1, 10);
-        settings.vddvarDefined = true;
-    }
+    if (hasKey(line, "vddvar=")) readVddvar(line, settings);
     if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
     if (hasKey(line, "dumpsize=") && scanDecimal(value, number))
         settings.dumpsize = number > INT_MIN ? number - 1 : number;
@@ -165,14 +178,19 @@ public:
     }
 
     // After the whole file: the warnings of each section, values no chip of its family can
-    // have refused (the key then as if absent).
+    // have refused (the key then as if absent). A type that cannot be offered leaves the
+    // table; the ones after it move up.
     void checkSections() {
+        int kept = 0;
         for (int slot = 1; slot <= table.count; ++slot) {
             table.slot[slot].core = coreOf(table.slot[slot].family);
             if (countRefused[slot])
                 printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
-            checkSection(table.slot[slot]);
+            if (!checkSection(table.slot[slot])) continue;
+            if (++kept != slot) table.slot[kept] = table.slot[slot];
         }
+        for (int slot = kept + 1; slot <= table.count; ++slot) resetSlot(table.slot[slot]);
+        table.count = kept;
     }
 
 private:
@@ -183,38 +201,54 @@ private:
         field = absent;
     }
 
+    // A time out of range counts as absent (0), the others keep their values.
     static void checkDelays(ChipDefinition& c) {
-        for (const int d : c.delay) {
+        for (int& d : c.delay) {
             if (d >= 0 && d <= kMaxChipDelayMs) continue;
             printf("pic.cfg [%s]: delay=%d out of range (0 to %d ms), ignored\n", c.name, d, kMaxChipDelayMs);
-            for (int& absent : c.delay) absent = 0;
-            return;
+            d = 0;
         }
     }
 
-    static void checkSection(ChipDefinition& c) {
+    // Every type programs and erases; the EEPROM time only when there is an EEPROM. False,
+    // after a warning, when a time it needs is absent: it is never run with a wait of 0 ms.
+    static bool hasNeededDelays(const ChipDefinition& c) {
+        static const char* const kTimes[kDelayCount] = {"programming time", "EEPROM time", "erase time"};
+        for (int i = 0; i < kDelayCount; ++i) {
+            if (c.delay[i] > 0 || (i == 1 && c.eeprom == 0)) continue;
+            printf("pic.cfg [%s]: delay gives no %s, chip type not offered\n", c.name, kTimes[i]);
+            return false;
+        }
+        return true;
+    }
+
+    // False when the type cannot be offered.
+    static bool checkSection(ChipDefinition& c) {
         checkDelays(c);
-        if (c.core == Core::none) return;
+        if (c.core == Core::none) return true;
         const FamilyLimits& l = c.core == Core::pic18 ? kLimits18 : kLimits14;
         limit(c, "program", c.program, 0, l.lastProgram, 0);
         limit(c, "eeprom", c.eeprom, 0, l.lastEeprom, 0);
-        if (c.core == Core::pic18) return;
-        limit(c, "config", c.config, map14::kConfigBase, map14::kConfigBase + map14::kConfigAreaWords - 1, 0);
-        // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
-        // configuration word.
-        limit(c, "count", c.count, map14::kConfigBase, map14::kLastIdWord, 0);
+        if (c.core != Core::pic18) {
+            limit(c, "config", c.config, map14::kConfigBase, map14::kConfigBase + map14::kConfigAreaWords - 1, 0);
+            // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
+            // configuration word.
+            limit(c, "count", c.count, map14::kConfigBase, map14::kLastIdWord, 0);
+        }
+        return hasNeededDelays(c);
+    }
+
+    static void resetSlot(ChipDefinition& c) {
+        strcpy(c.name, "PIC not define!");
+        c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
+        c.family = familyFromCode(0);
+        c.core = Core::none;
+        for (int& d : c.delay) d = 0;
+        for (int& m : c.mask) m = 0xFF;
     }
 
     void reset() {
-        for (int slot = 1; slot < kChipSlots; ++slot) {
-            ChipDefinition& c = table.slot[slot];
-            strcpy(c.name, "PIC not define!");
-            c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
-            c.family = familyFromCode(0);
-            c.core = Core::none;
-            for (int& d : c.delay) d = 0;
-            for (int& m : c.mask) m = 0xFF;
-        }
+        for (int slot = 1; slot < kChipSlots; ++slot) resetSlot(table.slot[slot]);
         table.count = 0;
     }
 

@@ -1,7 +1,10 @@
 // Fuzz target: the HEX record parser and the loader on arbitrary files, read from memory.
 // The first input byte picks the chip; the rest is the file. Every load must either
-// succeed with sound images or fail with all images empty. The images are kept from one
-// input to the next, as the program keeps them from one load to the next.
+// succeed with sound images holding data or fail with all images empty. The images are
+// kept from one input to the next, as the program keeps them from one load to the next.
+#include <algorithm>
+#include <vector>
+
 #include "fuzz/FuzzSupport.h"
 #include "image/HexLoader.h"
 #include "image/HexRecordParser.h"
@@ -27,14 +30,21 @@ using fuzz::check;
 
 bool empty(const MemoryCell& c) { return c.present == 0 && c.address == 0 && c.value == 0xFFFF; }
 
-// Compacted image: one run of filled cells from index 0, then empty cells only.
-void checkCompacted(const MemoryCell* cells, int count) {
+// Compacted image: one run of filled cells from index 0, each address once, then empty
+// cells only. The number of filled cells.
+int checkCompacted(const MemoryCell* cells, int count) {
     int i = 0;
+    std::vector<int> addresses;
     while (i < count && cells[i].present) {
         check(cells[i].present == 1, "present flag");
+        addresses.push_back(cells[i].address);
         ++i;
     }
+    const int filled = i;
     for (; i < count; ++i) check(empty(cells[i]), "cell after the end of a compacted image");
+    std::sort(addresses.begin(), addresses.end());
+    check(std::adjacent_find(addresses.begin(), addresses.end()) == addresses.end(), "an address in two cells");
+    return filled;
 }
 
 // Program cells from the extent on are never written (every write goes through put), so
@@ -45,8 +55,10 @@ int programExtent() {
     return extent;
 }
 
+// A load that succeeds gave at least one cell.
 void checkLoaded(const Chip& c) {
     const int extent = programExtent();
+    int filled = 0;
     if (c.family == 3) {
         check(extent == 0 || images.program[extent - 1].present, "program extent beyond the last cell");
         for (int i = 0; i < extent; ++i) {
@@ -54,16 +66,18 @@ void checkLoaded(const Chip& c) {
             check(empty(cell) || (cell.present == 1 && cell.address == i && cell.address <= c.program &&
                                   cell.value >= 0 && cell.value <= 0xFF),
                   "PIC18 program cell");
+            filled += cell.present;
         }
     } else {
-        checkCompacted(images.program, extent);
+        filled += checkCompacted(images.program, extent);
         check(extent == 0 || images.program[extent - 1].present, "gap in the program image");
         for (int i = 0; i < extent; ++i)
             check(images.program[i].address <= c.program, "program address beyond the chip");
     }
-    checkCompacted(images.id, kIdCells);
-    checkCompacted(images.config, kConfigCells);
-    checkCompacted(images.eeprom, kEepromCells);
+    filled += checkCompacted(images.id, kIdCells);
+    filled += checkCompacted(images.config, kConfigCells);
+    filled += checkCompacted(images.eeprom, kEepromCells);
+    check(filled > 0, "a file without data loaded");
     check(c.eeprom != 0 || !images.eeprom[0].present, "EEPROM data on a chip without EEPROM");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "image/HexRecordParser.h"
 #include "model/AddressMap.h"
@@ -12,13 +13,34 @@
 
 namespace {
 
-// A compacted image being filled in file order.
+// A compacted image being filled in file order, one cell an address: a later record of an
+// address replaces the value of its cell, so write and verify see the same value.
 struct Fill {
+    Fill(MemoryCell* cells, int capacity, const char* name, std::int64_t base, int span)
+        : cells(cells), capacity(capacity), name(name), base(base), cellOf(static_cast<size_t>(span), -1) {}
+
+    // The cell of address, -1 when it has none yet.
+    int find(std::int64_t address) const {
+        const std::int64_t offset = address - base;
+        if (offset >= 0 && offset < static_cast<std::int64_t>(cellOf.size())) return cellOf[offset];
+        for (int i = 0; i < used; ++i)
+            if (cells[i].address == address) return i;
+        return -1;
+    }
+    void note(std::int64_t address, int cell) {
+        const std::int64_t offset = address - base;
+        if (offset >= 0 && offset < static_cast<std::int64_t>(cellOf.size())) cellOf[offset] = cell;
+    }
+
     MemoryCell* cells;
     int capacity;
     const char* name;
-    int used;
+    std::int64_t base;        // first address of the index
+    std::vector<int> cellOf;  // cell by address - base, -1 for none; others are searched
+    int used = 0;
 };
+
+bool is18(const ChipDefinition& chip) { return chip.core == Core::pic18; }
 
 // One load: the file, the chip it is checked against, the images it fills.
 class Load {
@@ -44,11 +66,15 @@ private:
     const char* fileName;
     const ChipDefinition& chip;
     MemoryImages& images;
-    Fill programFill{images.program, kProgramCells, "program", 0};
-    Fill configFill{images.config, kConfigCells, "configuration", 0};
-    Fill eepromFill{images.eeprom, kEepromCells, "EEPROM", 0};
-    Fill idFill{images.id, kIdCells, "ID", 0};
+    Fill programFill{images.program, kProgramCells, "program", 0, is18(chip) ? 0 : map14::kConfigBase};
+    Fill configFill{images.config, kConfigCells, "configuration", is18(chip) ? map18::kConfigBase : map14::kConfigBase,
+                    is18(chip) ? map18::kConfigBytes : map14::kEepromBase - map14::kConfigBase};
+    Fill eepromFill{images.eeprom, kEepromCells, "EEPROM", is18(chip) ? map18::kEepromBase : map14::kEepromBase,
+                    map18::kLastEepromByte + 1};
+    Fill idFill{images.id, kIdCells, "ID", map18::kIdBase, map18::kIdBytes};
     int lineNumber = 0;
+    int cellsGiven = 0;     // cells the file gave a value, each counted once
+    bool ended = false;     // the end-of-file record was read
     char buffer[kHexLineLength] = {};
     // 14-bit: a word whose low byte ended the last data record, waiting for its high byte.
     std::int64_t pendingWord = -1;
@@ -76,8 +102,14 @@ bool Load::noRoom(std::int64_t address, const Fill& image) {
 }
 
 bool Load::append(Fill& image, std::int64_t address, int value) {
-    if (image.used == image.capacity) return noRoom(address, image);
-    images.put(image.cells, image.used++, {1, static_cast<int>(address), value});
+    int cell = image.find(address);
+    if (cell < 0) {
+        if (image.used == image.capacity) return noRoom(address, image);
+        cell = image.used++;
+        image.note(address, cell);
+        ++cellsGiven;
+    }
+    images.put(image.cells, cell, {1, static_cast<int>(address), value});
     return true;
 }
 
@@ -102,6 +134,7 @@ bool Load::storeByte18(std::int64_t a, int value) {
     if (a < map18::kIdBase) {
         if (a > chip.program) return beyond(a, "program", chip.program);
         if (a >= kProgramCells) return noRoom(a, programFill);
+        if (!images.program[a].present) ++cellsGiven;
         images.put(images.program, static_cast<int>(a), {1, static_cast<int>(a), value});
         return true;
     }
@@ -190,7 +223,8 @@ int readLine(std::FILE* file, char* buffer, bool& tooLong) {
     return c == EOF && length == 0 ? -1 : length;
 }
 
-// Reads the records up to the end-of-file record or the end of the file.
+// Reads the records up to the end-of-file record, which must be there: without it the file
+// may have been cut short. A file that gives no cell is refused too.
 bool Load::readRecords(std::FILE* file) {
     HexRecordParser record;
     bool tooLong = false;
@@ -200,10 +234,23 @@ bool Load::readRecords(std::FILE* file) {
         const int kind = record.parse(buffer, length);
         if (kind == kHexBad) return refuse("%s", record.problem());
         if (kind == kHexBlank) continue;
-        if (record.type() == kHexEndOfFile) break;
+        if (record.type() == kHexEndOfFile) {
+            ended = true;
+            break;
+        }
         if (record.type() == kHexData && !storeData(record)) return false;
     }
-    return flushPendingHalf();
+    if (!flushPendingHalf()) return false;
+    if (std::ferror(file)) {
+        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
+        return false;
+    }
+    if (cellsGiven == 0) {
+        std::printf("\nFile \"%s\" holds no data\n", fileName);
+        return false;
+    }
+    if (!ended) return refuse("no end-of-file record (the file may be cut short)");
+    return true;
 }
 
 }  // namespace
@@ -229,11 +276,6 @@ bool loadHexStream(std::FILE* file, const char* fileName, const ChipDefinition& 
     images.clear();
     std::printf("Loading file -");
     if (!Load(fileName, chip, images).readRecords(file)) {
-        images.clear();
-        return false;
-    }
-    if (std::ferror(file)) {
-        std::printf("\nFile \"%s\" cannot be loaded: %s\n", fileName, std::strerror(errno));
         images.clear();
         return false;
     }

@@ -95,8 +95,7 @@ void writeEepromByte(Session& s, int e, int value) {
     printf("\rWriting EEPROM memory at adress %04x", e);
 }
 
-// Every cell of the compacted image: a file that gives an address twice holds more cells
-// than the chip has bytes.
+// Every cell of the compacted image, one for each address the file gives.
 void writeDataEeprom(Session& s) {
     selectDataEeprom(s.engine());
     if (s.chip.eeprom > 0) {

@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::boardLogTotal;
 using testing_support::fixture;
 using testing_support::Installation;
 using testing_support::readFile;
@@ -207,6 +208,57 @@ TEST_F(NewUser, ValuesNoChipCanHaveAreRefused) {
     EXPECT_NE(r.output.find("fenwax.cfg: delay=2147483647 out of range (0 to 100000), ignored\n"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.status, 0);
+}
+
+// A vddvar that is no calibration: one warning, start-up refuses as without one (status 2),
+// and the socket never sees a supply.
+TEST_F(NewUser, VddvarThatIsNoCalibrationStopsStartUp) {
+    for (const char* vddvar : {"58,73,88", "58,73,88,102,117,131,146,999", "58,73,88,102,117,131,160,146",
+                               "0,73,88,102,117,131,146,160"}) {
+        SCOPED_TRACE(vddvar);
+        writeFile(inst / "fenwax.cfg", std::string("port=378\r\nvddvar=") + vddvar +
+                                           "\r\naccess=library:libsimboard.so\r\n");
+        fs::remove(inst / "simboard.log");
+        const RunResult r = inst.run({"prog", "/16F84A", "/P"});
+        EXPECT_EQ(occurrences(r.output, "fenwax.cfg: vddvar needs eight rising values, each 1 to 255; no calibration "
+                                        "used\n"),
+                  1u)
+            << r.output;
+        EXPECT_NE(r.output.find("Vdd variation constant not define, run calibrate program!\n"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Loading file"), std::string::npos) << r.output;
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(chipUntouched()) << log();
+    }
+}
+
+// One time of delay out of range: the others keep their meaning. A type that then lacks a
+// time it needs is not offered, so it is never programmed with a wait of 0 ms.
+TEST_F(NewUser, DelayOutOfRangeKeepsTheOtherTimes) {
+    std::string chips = k84;
+    chips.replace(chips.find("delay=10,10,12"), 14, "delay=10,99999,12");
+    chips.replace(chips.find("eeprom=3f"), 9, "eeprom=0");
+    use(chips.c_str(), board("16f84a", 1));
+    RunResult r = inst.run({"prog", "/16F84A", "/P"});
+    EXPECT_EQ(occurrences(r.output, "pic.cfg [16f84a]: delay=99999 out of range (0 to 10000 ms), ignored\n"), 1u)
+        << r.output;
+    EXPECT_NE(r.output.find("Total Erase/Write cycle: 1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(boardLogTotal(inst / "simboard.log", "violations"), 0) << log();
+    EXPECT_EQ(chipWord(0), 0x280A);
+
+    chips = k84;
+    chips.replace(chips.find("delay=10,10,12"), 14, "delay=10,10,99999");
+    use(chips.c_str(), board("16f84a", 1));
+    fs::remove(inst / "simboard.log");
+    r = inst.run({"prog", "/16F84A", "/P"});
+    EXPECT_NE(r.output.find("pic.cfg [16f84a]: delay=99999 out of range (0 to 10000 ms), ignored\n"
+                            "pic.cfg [16f84a]: delay gives no erase time, chip type not offered\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("No PIC type defined in pic.cfg!\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(chipUntouched()) << log();
 }
 
 TEST_F(NewUser, ZxRefusesWhatTheCounterWordCannotHold) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "config/ConfigFiles.h"
@@ -53,26 +54,16 @@ TEST(Settings, FenwaxLinesAndTheirEffects) {
              EXPECT_EQ(settings.port, 0x278);
              EXPECT_EQ(settings.maxerr, 278);
          }},
-        {"vddvar=100,110\r\n", [](const auto& settings) {
+        {"vddvar=1,2,3,4,5,6,7,255\r\n", [](const auto& settings) {
              EXPECT_TRUE(settings.vddvarDefined);
-             EXPECT_EQ(settings.vddvar[1], 100);
-             EXPECT_EQ(settings.vddvar[2], 110);
-             for (int i : {0, 3, 4, 5, 6, 7, 8}) EXPECT_EQ(settings.vddvar[i], 0) << i;
-         }},
-        {"vddvar=1,2,3\r\nvddvar=9\r\n", [](const auto& settings) {
-             EXPECT_EQ(settings.vddvar[1], 9);
-             EXPECT_EQ(settings.vddvar[2], 2);
-             EXPECT_EQ(settings.vddvar[3], 3);
-         }},
-        {"vddvar=1,2,3,4,5,6,7,8,9,10,11\r\n", [](const auto& settings) {
-             for (int i = 1; i <= 8; ++i) EXPECT_EQ(settings.vddvar[i], i);
+             for (int i = 1; i <= 7; ++i) EXPECT_EQ(settings.vddvar[i], i);
+             EXPECT_EQ(settings.vddvar[8], 255);
              EXPECT_EQ(settings.vddvar[0], 0);
-             EXPECT_EQ(settings.maxerr, 4);
-             EXPECT_EQ(settings.dumpsize, 31);
          }},
-        {"vddvar=x\r\n", [](const auto& settings) {
+        {"vddvar = 58, 73,88,102,117,131,146,160;5.5 V\r\nmaxerr=5\r\n", [](const auto& settings) {
              EXPECT_TRUE(settings.vddvarDefined);
-             EXPECT_EQ(settings.vddvar[1], 0);
+             EXPECT_EQ(settings.vddvar[8], 160);
+             EXPECT_EQ(settings.maxerr, 5);
          }},
         {"port=378\r\n", [](const auto& settings) { EXPECT_FALSE(settings.vddvarDefined); }},
         {"maxerr=7\r\n", [](const auto& settings) { EXPECT_EQ(settings.maxerr, 7); }},
@@ -102,6 +93,32 @@ TEST(Settings, FenwaxLinesAndTheirEffects) {
     }
 }
 
+// vddvar takes exactly eight codes, each 1 to 255, each above the one before; any other
+// line is one warning and no calibration, whatever came before it.
+TEST(Settings, VddvarThatIsNoCalibrationIsRefused) {
+    const char* const cases[] = {
+        "vddvar=58,73,88\r\n",                               // too few: the rest would be 0 V
+        "vddvar=58,73,88,102,117,131,146,999\r\n",           // beyond a code
+        "vddvar=0,73,88,102,117,131,146,160\r\n",            // code 0
+        "vddvar=-58,73,88,102,117,131,146,160\r\n",          // negative
+        "vddvar=58,73,88,102,117,131,160,146\r\n",           // falling
+        "vddvar=58,73,88,88,117,131,146,160\r\n",            // the same code twice
+        "vddvar=58,73,88,102,117,131,146,160,170\r\n",       // nine values
+        "vddvar=58,73,,102,117,131,146,160\r\n",             // one missing
+        "vddvar=x\r\n",                                      // none
+        "vddvar=58,73,88,102,117,131,146,160\r\nvddvar=9\r\n",  // a later line is the file's word
+        "vddvar=58,73,88,102,117,131,146,4294967456\r\n",    // 160 after a cut to 32 bits
+    };
+    TempDir dir;
+    for (const char* fenwax : cases) {
+        SCOPED_TRACE(fenwax);
+        Loaded result = load(dir, fenwax, "");
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, "fenwax.cfg: vddvar needs eight rising values, each 1 to 255; no calibration used\n");
+        EXPECT_FALSE(result.settings.vddvarDefined);
+    }
+}
+
 TEST(Settings, LongAccessValueIsJoinedFromItsPieces) {
     TempDir dir;
     std::string path = "/opt/boards/" + std::string(150, 'b') + "/libport.so";
@@ -121,6 +138,8 @@ TEST(Settings, AccessValueTooLongForTheFieldIsRefused) {
     EXPECT_EQ(result.settings.port, 0x278);
 }
 
+const char* const kVddvar = "vddvar=58,73,88,102,117,131,146,160\r\n";
+
 struct ChipCase {
     const char* pic;
     std::function<void(const ChipTable&)> check;
@@ -128,7 +147,7 @@ struct ChipCase {
 
 TEST(Settings, PicLinesAndTheirEffects) {
     const ChipCase cases[] = {
-        {"[16F84]\r\nfamily=1\r\npinout=2\r\n", [](const auto& table) {
+        {"[16F84]\r\nfamily=1\r\npinout=2\r\ndelay=1,1,1\r\n", [](const auto& table) {
              EXPECT_EQ(table.count, 1);
              EXPECT_STREQ(table.slot[1].name, "16f84");
              EXPECT_EQ(familyCode(table.slot[1].family), 1);
@@ -191,7 +210,7 @@ TEST(Settings, PicLinesAndTheirEffects) {
              EXPECT_EQ(table.slot[3].devid, 0);
              EXPECT_EQ(table.slot[3].config, 0x2007);
          }},
-        {"[family=1]\r\n", [](const auto& table) {
+        {"[family=1]\r\ndelay=1,0,1\r\n", [](const auto& table) {
              EXPECT_STREQ(table.slot[1].name, "family=1");
              EXPECT_EQ(familyCode(table.slot[1].family), 1);
          }},
@@ -202,7 +221,7 @@ TEST(Settings, PicLinesAndTheirEffects) {
              EXPECT_STREQ(table.slot[2].name, "");
              EXPECT_STREQ(table.slot[3].name, "x");
          }},
-        {"[a]\r\n;family=3\r\n ;family=4\r\n", [](const auto& table) { EXPECT_EQ(familyCode(table.slot[1].family), 4); }},
+        {"[a]\r\n;family=3\r\n ;family=4\r\ndelay=1,0,1\r\n", [](const auto& table) { EXPECT_EQ(familyCode(table.slot[1].family), 4); }},
         {"", [](const auto& table) {
              EXPECT_EQ(table.count, 0);
              EXPECT_STREQ(table.slot[1].name, "PIC not define!");
@@ -213,16 +232,65 @@ TEST(Settings, PicLinesAndTheirEffects) {
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pic);
-        Loaded result = load(dir, "vddvar=1\r\n", c.pic);
+        Loaded result = load(dir, kVddvar, c.pic);
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.output, "");
         c.check(result.table);
     }
 }
 
+// A time out of range counts as absent and the others keep theirs; a type that lacks a time
+// it needs is not offered: it leaves the table with one line and the types after it move up.
+TEST(Settings, DelaysOutOfRangeAndTypesWithoutTheirTimes) {
+    struct Case {
+        const char* pic;
+        const char* output;
+        std::vector<std::string> offered;
+        std::vector<int> delays;  // of the first type offered
+    } cases[] = {
+        {"[a]\r\nfamily=1\r\neeprom=0\r\ndelay=10,99999,12\r\n",
+         "pic.cfg [a]: delay=99999 out of range (0 to 10000 ms), ignored\n", {"a"}, {10, 0, 12}},
+        {"[a]\r\nfamily=1\r\neeprom=3f\r\ndelay=10,10,99999\r\n[b]\r\nfamily=3\r\ndelay=1,2,3\r\n",
+         "pic.cfg [a]: delay=99999 out of range (0 to 10000 ms), ignored\n"
+         "pic.cfg [a]: delay gives no erase time, chip type not offered\n",
+         {"b"}, {1, 2, 3}},
+        {"[a]\r\nfamily=2\r\ndelay=-1,5,-2\r\n",
+         "pic.cfg [a]: delay=-1 out of range (0 to 10000 ms), ignored\n"
+         "pic.cfg [a]: delay=-2 out of range (0 to 10000 ms), ignored\n"
+         "pic.cfg [a]: delay gives no programming time, chip type not offered\n",
+         {}, {}},
+        {"[a]\r\nfamily=4\r\neeprom=7f\r\ndelay=4,0,12\r\n[b]\r\nfamily=1\r\ndelay=5,0,6\r\n",
+         "pic.cfg [a]: delay gives no EEPROM time, chip type not offered\n", {"b"}, {5, 0, 6}},
+        {"[a]\r\nfamily=3\r\nprogram=7fff\r\n", "pic.cfg [a]: delay gives no programming time, chip type not offered\n",
+         {}, {}},
+        {"[a]\r\nfamily=3\r\ndelay=2,6\r\n", "pic.cfg [a]: delay gives no erase time, chip type not offered\n", {},
+         {}},
+        // An EEPROM beyond the family's is refused first: the type then has none and needs no time for it.
+        {"[a]\r\nfamily=1\r\neeprom=100\r\ndelay=2,0,3\r\n",
+         "pic.cfg [a]: eeprom=100 out of range for family 1, ignored\n", {"a"}, {2, 0, 3}},
+        // A family the program does not know runs nothing: its section is offered as it is.
+        {"[a]\r\nfamily=5\r\n", "", {"a"}, {0, 0, 0}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pic);
+        Loaded result = load(dir, kVddvar, c.pic);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, c.output);
+        ASSERT_EQ(result.table.count, static_cast<int>(c.offered.size()));
+        for (size_t i = 0; i < c.offered.size(); ++i) EXPECT_EQ(result.table.slot[i + 1].name, c.offered[i]);
+        const ChipDefinition& gone = result.table.slot[result.table.count + 1];
+        EXPECT_STREQ(gone.name, "PIC not define!");
+        EXPECT_EQ(gone.delay[0], 0);
+        if (c.offered.empty()) continue;
+        const int* d = result.table.slot[1].delay;
+        EXPECT_EQ(std::vector<int>(d, d + kDelayCount), c.delays);
+    }
+}
+
 TEST(Settings, SectionsBeyondTheTableFillItOnly) {
     std::string pic;
-    for (int i = 1; i <= kChipSlots + 1; ++i) pic += "[c" + std::to_string(i) + "]\r\nfamily=" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= kChipSlots + 1; ++i) pic += "[c" + std::to_string(i) + "]\r\nfamily=" + std::to_string(i) + "\r\ndelay=1,1,1\r\n";
     TempDir dir;
     Loaded result = load(dir, "", pic.c_str());
     EXPECT_TRUE(result.ok);

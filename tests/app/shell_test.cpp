@@ -34,7 +34,7 @@ const std::string kBanner =
 const std::string kStarted = kBanner + "Using port 0x378\n";
 const char* const kFenwax =
     "port=378\r\nvddvar=10,20,30,40,50,60,70,80\r\naccess=library:libloopbackboard.so\r\n";
-const char* const kTwoChips = "[16F84]\r\nfamily=1\r\n[16F628]\r\nfamily=1\r\n";
+const char* const kTwoChips = "[16F84]\r\nfamily=1\r\ndelay=1,1,1\r\n[16F628]\r\nfamily=1\r\ndelay=1,1,1\r\n";
 const char* const kHelp =
     "\nUse:\n\n"
     "D ADR1, ADR2 - hex dump data memory from ADR1 to ADR2\n"
@@ -113,7 +113,7 @@ TEST_F(Shell, ConfigurationSearchOrder) {
     fs::create_directories(userDir);
     fs::create_directories(chosen);
     const std::string userEnv = "XDG_CONFIG_HOME=" + user.string();
-    const std::string oneChip = "[USERCHIP]\r\nfamily=1\r\n";
+    const std::string oneChip = "[USERCHIP]\r\nfamily=1\r\ndelay=1,1,1\r\n";
     // Both files from the user's directory.
     writeFile(userDir / "fenwax.cfg", kFenwax);
     writeFile(userDir / "pic.cfg", oneChip);
@@ -125,7 +125,7 @@ TEST_F(Shell, ConfigurationSearchOrder) {
     EXPECT_EQ(run({"x.hex", "/userchip"}, "q\n", {userEnv}).output.find("userchip is select"), std::string::npos);
     // TOLBRUN_CONFIG_DIR is the only directory: its own files, nothing from the others.
     writeFile(chosen / "fenwax.cfg", kFenwax);
-    writeFile(chosen / "pic.cfg", "[CHOSEN]\r\nfamily=1\r\n");
+    writeFile(chosen / "pic.cfg", "[CHOSEN]\r\nfamily=1\r\ndelay=1,1,1\r\n");
     fs::copy_file(LOOPBACK_LIBRARY, chosen / "libloopbackboard.so");
     RunResult restricted = run({"x.hex", "/chosen"}, "q\n", {userEnv, "TOLBRUN_CONFIG_DIR=" + chosen.string()});
     EXPECT_EQ(restricted.output.rfind(kStarted + "chosen is select\n", 0), 0u) << restricted.output;
@@ -158,14 +158,14 @@ TEST_F(Shell, StartupFailuresEndWithStatus2) {
     EXPECT_EQ(absent.output.find("Using port"), std::string::npos) << absent.output;
     EXPECT_EQ(absent.status, 2);
 
-    configure("port=378\r\nvddvar=1\r\naccess=library:nosuchboard.so\r\n", nullptr);
+    configure("port=378\r\nvddvar=1,2,3,4,5,6,7,8\r\naccess=library:nosuchboard.so\r\n", nullptr);
     RunResult noLibrary = run({});
     EXPECT_EQ(noLibrary.output.rfind(kBanner + "Can not open device driver!\n\n", 0), 0u)
         << noLibrary.output;
     EXPECT_NE(noLibrary.output.size(), kBanner.size() + 29) << "no reason given";
     EXPECT_EQ(noLibrary.status, 2);
 
-    configure("port=378\r\nvddvar=1\r\naccess=carrier-pigeon\r\n", nullptr);
+    configure("port=378\r\nvddvar=1,2,3,4,5,6,7,8\r\naccess=carrier-pigeon\r\n", nullptr);
     RunResult unknownAccess = run({});
     EXPECT_EQ(unknownAccess.output.rfind(kBanner, 0), 0u);
     EXPECT_NE(unknownAccess.output, kBanner) << "no reason given";
@@ -174,7 +174,7 @@ TEST_F(Shell, StartupFailuresEndWithStatus2) {
 
 TEST_F(Shell, MenuFourEntriesALineAndAsksAgain) {
     std::string pic;
-    for (int i = 1; i <= 9; ++i) pic += "[chip" + std::to_string(i) + "]\r\nfamily=1\r\n";
+    for (int i = 1; i <= 9; ++i) pic += "[chip" + std::to_string(i) + "]\r\nfamily=1\r\ndelay=1,1,1\r\n";
     configure(kFenwax, pic.c_str());
     const std::string menu =
         "\nSelect and insert PIC chip:\n"
@@ -427,8 +427,8 @@ TEST_F(Shell, PortIsReleasedOnEveryWayOut) {
 
 // Address lines of a dump without an end address: 32 units, doubled for a PIC18 chip.
 TEST_F(Shell, Pic18SelectionDoublesTheDumpLength) {
-    const char* pic = "[18F452]\r\nfamily=3\r\nprogram=7fff\r\neeprom=ff\r\n"
-                      "[16F84]\r\nfamily=1\r\nprogram=3ff\r\neeprom=3f\r\n";
+    const char* pic = "[18F452]\r\nfamily=3\r\nprogram=7fff\r\neeprom=ff\r\ndelay=1,1,1\r\n"
+                      "[16F84]\r\nfamily=1\r\nprogram=3ff\r\neeprom=3f\r\ndelay=1,1,1\r\n";
     const struct {
         const char* dumpsize;
         const char* chip;
@@ -450,7 +450,7 @@ TEST_F(Shell, Pic18SelectionDoublesTheDumpLength) {
 
 // The doubled dump length of a PIC18 chip stays within its field.
 TEST_F(Shell, Pic18SelectionWithTheLargestDumpLength) {
-    configure((std::string(kFenwax) + "dumpsize=2147483647\r\n").c_str(), "[18F452]\r\nfamily=3\r\n");
+    configure((std::string(kFenwax) + "dumpsize=2147483647\r\n").c_str(), "[18F452]\r\nfamily=3\r\ndelay=1,1,1\r\n");
     RunResult r = run({"/18f452"}, "q\n");
     EXPECT_EQ(r.output, kStarted + "18f452 is select\nNo HEX-File to load\n\nCommand:");
     EXPECT_EQ(r.status, 0);
@@ -458,7 +458,7 @@ TEST_F(Shell, Pic18SelectionWithTheLargestDumpLength) {
 
 // The loopback board holds no chip: the forced counter is read back and said not stored.
 TEST_F(Shell, ForcedCycleCounterOnAChipWithCounterWord) {
-    configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2003\r\n");
+    configure(kFenwax, "[16F84]\r\nfamily=1\r\nprogram=3ff\r\nconfig=2007\r\ncount=2003\r\ndelay=1,1,1\r\n");
     RunResult r = run({"/16f84"}, "zx5\nq\n");
     const std::regex forced(
         "[^]*\nCommand:[^]+Forcing write counter of cycle:\rcycle counter not stored: the chip reads "

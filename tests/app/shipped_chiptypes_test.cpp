@@ -23,7 +23,7 @@ const std::string kShipped = readFile(std::string(TOLBRUN_SOURCE_DIR) + "/exampl
 // Loads the pic.cfg text from scratch; gives the table as it was left.
 ChipTable tableOf(const std::string& pic) {
     TempDir dir;
-    writeFile(dir / "fenwax.cfg", "vddvar=1\r\n");
+    writeFile(dir / "fenwax.cfg", "vddvar=58,73,88,102,117,131,146,160\r\n");
     writeFile(dir / "pic.cfg", pic);
     const std::string directory = dir.path().string() + "/";
     ProgrammerSettings settings;
@@ -89,7 +89,7 @@ TEST(ShippedChipTypes, DevidLinesChangeOnlyTheDeviceIds) {
 // Blanks and case do not matter to the program's keys; a devid line written so gives the
 // device ID and names no other key.
 TEST(ShippedChipTypes, DevidNamesNoOtherKey) {
-    const std::string base = "[A]\r\nfamily=1\r\nprogram=3ff\r\ncount=2003\r\nmask=3fff\r\ncheck=5\r\n";
+    const std::string base = "[A]\r\nfamily=1\r\nprogram=3ff\r\ncount=2003\r\nmask=3fff\r\ncheck=5\r\ndelay=1,0,1\r\n";
     const auto plain = tableOf(base);
     for (const char* line : {"devid=0560\r\n", "DevID = 0 5 6 0\r\n"}) {
         SCOPED_TRACE(line);

@@ -148,7 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "Refused: the reading at code 60 (2.067 V) lies 0.119 V off the line through all readings (at "
                 "most 0.05 V)"},
         Stopped{"EndOfInputAtAReading", "\n2.067\n", "Meter reads (V): \nEnd of input."},
-        Stopped{"EndOfInputAtACheck", "\n2.067\n4.107\n6.214\n\n\n", "(Enter, + or -): \nEnd of input."}),
+        Stopped{"EndOfInputAtACheck", "\n2.067\n4.107\n6.214\n\n\n", "(Enter, + or -): \nEnd of input."},
+        // A reading that is no voltage is asked for again.
+        Stopped{"InfiniteReadingAskedAgain", "\n2.067\n4.107\ninf\n",
+                "Meter reads (V): Type the voltage the meter shows, e.g. 3.27\nMeter reads (V): \nEnd of input."},
+        Stopped{"ZeroReadingAskedAgain", "\n0\n",
+                "Meter reads (V): Type the voltage the meter shows, e.g. 3.27\nMeter reads (V): \nEnd of input."},
+        // The code for 2.0 V moved up to the one for 2.5 V: no vddvar tolbrun takes.
+        Stopped{"CodesMovedOutOfOrder",
+                "\n2.067\n4.107\n6.214\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n\n\n\n\n\n\n\n\n",
+                "Refused: vddvar=73,73,87,102,116,131,145,160 is not eight rising codes, each 1 to 255"}),
     [](const testing::TestParamInfo<Stopped>& info) { return std::string(info.param.name); });
 
 // Ctrl-C and SIGTERM at a question: board down, port released, nothing written, status 1.
@@ -227,6 +236,50 @@ TEST(CalibrateWithoutATerminal, WritesWhereTolbrunReadsTheOldFile) {
     EXPECT_NE(run.output.find("\nWrote " + user.string() + "/fenwax.cfg (the old one is fenwax.cfg.bak):\n"),
               std::string::npos)
         << run.output;
+}
+
+// Readings from the command line whose line is not finite, or that no code can give.
+TEST(CalibrateWithoutATerminal, MeasuredThatGivesNoUsableCodesIsRefused) {
+    const struct {
+        const char* measured;
+        const char* refusal;
+    } cases[] = {
+        {"60=1e-300,120=2e-300,180=3e-300", "Refused: no finite line fits the readings"},
+        {"60=1.0,120=2.0,180=3.0", "Refused: the code for 5.5 V would be 330, outside 1...255"},
+        {"10=2.0,20=12.0,30=22.0",
+         "Refused: vddvar=10,11,11,12,12,13,13,14 is not eight rising codes, each 1 to 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.measured);
+        CalibrateInstall board;
+        const std::string old = board.settings();
+        const RunResult run = board.run({"--measured", c.measured});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.refusal) + "\n" + kStopped), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Fit:"), std::string::npos) << run.output;
+        expectNothingWritten(board, old);
+    }
+}
+
+// A signal at the rename that puts the new file in place, just before or just after it: the
+// rename is carried out, and the run says the file is written and ends as written.
+TEST(CalibrateInterrupted, SignalAtTheFinalRenameSaysTheFileIsWritten) {
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "before the rename" : "after the rename");
+        CalibrateInstall board;
+        std::vector<std::string> env = {std::string("LD_PRELOAD=") + SIGNAL_AT_RENAME_LIBRARY,
+                                        "SIGNAL_AT_RENAME=/fenwax.cfg", "ASAN_OPTIONS=verify_asan_link_order=0"};
+        if (before) env.push_back("SIGNAL_BEFORE_RENAME=1");
+        const RunResult run = runProcess(board.calibrate(), {"--measured", kMeasured}, "", board.install.dir(), env);
+        EXPECT_NE(run.output.find("\nInterrupted: programmer powered down, port released.\nCalibration stopped: " +
+                                  board.install.dir().string() + "/fenwax.cfg written.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find(kStopped), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(board.vddvar(), numbers("58,73,87,102,116,131,145,160"));
+        EXPECT_FALSE(fs::exists(board.install / "fenwax.cfg.new"));
+    }
 }
 
 TEST(CalibrateWithoutATerminal, NoBoardAtTheNamedPort) {

@@ -1,6 +1,8 @@
 // The supply fit: codes from meter readings, and the readings it refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "calibrate/SupplyFit.h"
 
 namespace {
@@ -56,7 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         // 2.0 V lies below code 1.
         Refused{"LowCodeOutOfRange", {{10, 2.5}, {20, 3.0}, {30, 3.5}},
                 "Refused: the code for 2.0 V would be 0, outside 1...255"},
-        Refused{"OneReading", {{60, 2.0}}, "Refused: at least two readings are needed"}),
+        Refused{"OneReading", {{60, 2.0}}, "Refused: at least two readings are needed"},
+        // Readings that are no voltage, and readings whose line is not finite.
+        Refused{"InfiniteReading", {{60, 2.0}, {120, 4.0}, {180, HUGE_VAL}},
+                "Refused: the reading at code 180 (inf V) is not a voltage above 0"},
+        Refused{"NanReading", {{60, NAN}, {120, 4.0}, {180, 6.0}},
+                "Refused: the reading at code 60 (nan V) is not a voltage above 0"},
+        Refused{"ZeroReading", {{60, 0.0}, {120, 4.0}, {180, 6.0}},
+                "Refused: the reading at code 60 (0 V) is not a voltage above 0"},
+        Refused{"NegativeReading", {{60, -2.0}, {120, 4.0}, {180, 6.0}},
+                "Refused: the reading at code 60 (-2 V) is not a voltage above 0"},
+        Refused{"TinyReadings", {{60, 1e-300}, {120, 2e-300}, {180, 3e-300}},
+                "Refused: no finite line fits the readings"},
+        Refused{"HugeReadings", {{60, 1e300}, {120, 1e308}, {180, 1.7e308}},
+                "Refused: no finite line fits the readings"},
+        // One code for two voltages: a potentiometer of one code a volt.
+        Refused{"CodesDoNotRise", {{10, 2.0}, {20, 12.0}, {30, 22.0}},
+                "Refused: vddvar=10,11,11,12,12,13,13,14 is not eight rising codes, each 1 to 255"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The real binary on the simulated board: a batch write of a file the loader refuses leaves
-// the chip untouched and never ends as a success.
+// The real binary on the simulated board: a batch write of a file the loader refuses (damaged,
+// cut short, empty) leaves the chip untouched and never ends as a success.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +30,14 @@ const Case kCases[] = {
     {"ProgramBeyondTheChip", "chip=18f452\nwiring=2\n", "/18F452",
      ":020000040000FA\r\n:0400000000EF00F01D\r\n:02800000AA557F\r\n:00000001FF\r\n",
      "bad.hex:3: address 0x8000 beyond the last program address 0x7FFF"},
+    // Cut off at a line end, as by a failed copy: the end record is missing.
+    {"CutShort", "chip=16f84a\nwiring=1\n", "/16F84A", ":040000000A280800C2\r\n:02400E00F13F80\r\n",
+     "bad.hex:2: no end-of-file record (the file may be cut short)"},
+    {"CutShortPic18", "chip=18f452\nwiring=2\n", "/18F452", ":020000040000FA\r\n:0400000000EF00F01D\r\n",
+     "bad.hex:2: no end-of-file record (the file may be cut short)"},
+    {"EmptyFile", "chip=16f84a\nwiring=1\n", "/16F84A", "", "File \"bad.hex\" holds no data"},
+    {"OnlyTheEndRecord", "chip=18f452\nwiring=2\n", "/18F452", ":020000040000FA\r\n:00000001FF\r\n",
+     "File \"bad.hex\" holds no data"},
 };
 
 class BatchRefusal : public testing::TestWithParam<Case> {};

@@ -46,6 +46,8 @@ const std::string OK = "Loading file - OK\n";
 std::string refused(int line, const std::string& what) {
     return "Loading file -\nprog.hex:" + std::to_string(line) + ": " + what + "\n";
 }
+std::string cutShort(int line) { return refused(line, "no end-of-file record (the file may be cut short)"); }
+const std::string noData = "Loading file -\nFile \"prog.hex\" holds no data\n";
 
 struct Case {
     const char* name;
@@ -77,22 +79,49 @@ std::vector<Case> cases() {
         {"Pic18LinearAddressSwitchesRegion", p18,
          linear(0xF0) + data(0, {0x42}) + linear(0x30) + data(1, {0x22}) + linear(0x20) + data(0, {7}) + eof,
          OK, "id 200000=7 | config 300001=22 | eeprom F00000=42"},
-        {"OnlyEndRecord", f84, eof, OK, ""},
-        {"EmptyFile", f84, "", OK, ""},
+
+        // Files that give no cell, or end without the end-of-file record: nothing is kept.
+        {"OnlyEndRecord", f84, eof, noData, ""},
+        {"EmptyFile", f84, "", noData, ""},
+        {"BlankLinesOnly", f84, "\r\n\n", noData, ""},
+        {"AddressRecordsOnly", p18, linear(0x30) + linear(0) + eof, noData, ""},
+        {"EmptyDataRecord", f84, data(0, {}) + eof, noData, ""},
+        {"CutAfterADataRecord", f84, linear(0) + data(0, {1, 0}), cutShort(2), ""},
+        {"CutWithBlankLinesAtTheEnd", f84, data(0, {1, 0}) + "\n\r\n", cutShort(3), ""},
+        {"CutNoDataNoEnd", f84, linear(0), noData, ""},
+        {"CutInsideARecord", f84, data(0, {1, 0}) + ":0200", refused(2, "byte count 0x02 needs 14 digits, the record has 4"), ""},
+        {"CutPic18", p18, data(0, {1, 2}) + linear(0xF0) + data(0, {7}), cutShort(3), ""},
+
         {"BlankLinesCrLfAndNoFinalLineEnd", f84, "\r\n" + data(0, {1, 0}) + "  \n\n:00000001FF", OK,
          "program 0=1"},
-        {"LowerCaseDigits", f84, ":02000000ab0c47\n", OK, "program 0=CAB"},
-        {"SameAddressTwiceCompacted", f84, data(0, {1, 0}) + data(0, {2, 0}), OK, "program 0=1 0=2"},
-        {"SameAddressTwicePic18KeepsLater", p18, data(4, {1}) + data(4, {2}), OK, "program 4=2"},
-        {"RecordOf255BytesLoadsWhole", p18, data(0x100, run(255, 0)), OK, [] {
+        {"LowerCaseDigits", f84, ":02000000ab0c47\n:00000001ff\n", OK, "program 0=CAB"},
+        // A later record of an address wins: its cell takes the later value, in its place.
+        {"SameAddressTwiceKeepsLater", f84, data(0, {1, 0, 5, 0}) + data(0, {2, 0}) + eof, OK, "program 0=2 1=5"},
+        {"SameAddressTwicePic18KeepsLater", p18, data(4, {1}) + data(4, {2}) + eof, OK, "program 4=2"},
+        {"SameEepromCellTwiceKeepsLater", f84,
+         data(0x4200, {0x11, 0, 0x22, 0}) + data(0, {1, 0}) + data(0x4202, {0x33, 0}) + eof, OK,
+         "program 0=1 | eeprom 2100=11 2101=33"},
+        {"SameConfigAndIdTwiceKeepLater", f84, data(0x400E, {0xF1, 0x3F}) + data(0x4000, {1, 0}) +
+             data(0x400E, {0xF2, 0x3F}) + data(0x4000, {3, 0}) + eof, OK, "config 2007=3FF2 2000=3"},
+        {"SameCellsTwicePic18KeepLater", p18,
+         linear(0x20) + data(0, {1, 2}) + data(1, {3}) + linear(0x30) + data(1, {4}) + data(1, {5}) + linear(0xF0) +
+             data(0, {6, 7}) + data(0, {8}) + eof,
+         OK, "id 200000=1 200001=3 | config 300001=5 | eeprom F00000=8 F00001=7"},
+        {"EepromCellsGivenManyTimes14Bit", f877, repeat(data(0x4200, run(16, 0)), 34) + eof, OK, [] {
+             std::string t = "eeprom";
+             char item[16];
+             for (int i = 0; i < 8; ++i) t += (std::snprintf(item, sizeof item, " %X=%X", 0x2100 + i, (2 * i + 1) << 8 | 2 * i), item);
+             return t;
+         }()},
+        {"RecordOf255BytesLoadsWhole", p18, data(0x100, run(255, 0)) + eof, OK, [] {
              std::string t = "program";
              char item[16];
              for (int i = 0; i < 255; ++i) t += (std::snprintf(item, sizeof item, " %X=%X", 0x100 + i, i), item);
              return t;
          }()},
-        {"StartAddressRecordsSkipped", f84, rec(3, 0, {0, 0, 0, 0}) + rec(5, 0, {0, 0, 0, 0}) + data(2, {5, 0}),
+        {"StartAddressRecordsSkipped", f84, rec(3, 0, {0, 0, 0, 0}) + rec(5, 0, {0, 0, 0, 0}) + data(2, {5, 0}) + eof,
          OK, "program 1=5"},
-        {"SegmentAddressTimesSixteen", f877, rec(2, 0, {0x01, 0x00}) + data(4, {0x34, 0x12}), OK, "program 802=1234"},
+        {"SegmentAddressTimesSixteen", f877, rec(2, 0, {0x01, 0x00}) + data(4, {0x34, 0x12}) + eof, OK, "program 802=1234"},
         {"EndRecordEndsReading", f84, data(0, {1, 0}) + eof + data(2, {2, 0}) + "garbage\n", OK, "program 0=1"},
 
         // Damaged records stop the load and keep nothing.
@@ -112,22 +141,16 @@ std::vector<Case> cases() {
         // Regions in any order: every record goes by its own address.
         {"ProgramAfterConfigAndEeprom14Bit", f84,
          data(0x400E, {0xF1, 0x3F}) + data(0x4200, {0x11, 0}) + data(0, {1, 0}) + data(0x4202, {0x22, 0}) +
-             data(2, {2, 0}),
+             data(2, {2, 0}) + eof,
          OK, "program 0=1 1=2 | config 2007=3FF1 | eeprom 2100=11 2101=22"},
         {"Pic18ProgramAfterIdAndEeprom", p18,
          linear(0x20) + data(0, {7}) + linear(0) + data(0x100, {0xAA}) + linear(0xF0) + data(0, {0x42}) +
-             linear(0) + data(0x102, {0xBB}),
+             linear(0) + data(0x102, {0xBB}) + eof,
          OK, "program 100=AA 102=BB | id 200000=7 | eeprom F00000=42"},
 
         // Nothing beyond what the images hold or the chip has.
-        {"ConfigImageFull14Bit", f84, repeat(data(0x4000, {1, 0}), 47) + data(0x4002, {2, 0}),
-         refused(48, "address 0x2001: no room in the configuration image (47 cells)"), ""},
-        {"EepromImageFull14Bit", f877, repeat(data(0x4200, run(16, 0)), 34),
-         refused(34, "address 0x2107: no room in the EEPROM image (271 cells)"), ""},
-        {"IdImageFullPic18", p18, linear(0x20) + repeat(data(0, run(8, 0)), 5) + data(0, run(8, 0)),
-         refused(7, "address 0x200007: no room in the ID image (47 cells)"), ""},
-        {"ProgramImageFull14Bit", f877, repeat(data(0, run(16, 0)), 8192),
-         refused(8192, "address 0x7: no room in the program image (65535 cells)"), ""},
+        {"ConfigImageFull14Bit", f84, data(0x4000, run(94, 0)) + data(0x40BE, {2, 0}),
+         refused(2, "address 0x205F: no room in the configuration image (47 cells)"), ""},
         {"ProgramImageEndPic18", &big18, data(0xFFFE, {1, 2}),
          refused(1, "address 0xFFFF: no room in the program image (65535 cells)"), ""},
         {"BeyondProgram14Bit", f84, data(0x7FE, {1, 0, 2, 0}),
@@ -182,7 +205,7 @@ class HexLoader : public HexLoaderTable {};
 
 TEST_F(HexLoader, MissingFileKeepsNothing) {
     loader.select(pic16f84a);
-    writeFile(dir / "prog.hex", data(0, {1, 0}));
+    writeFile(dir / "prog.hex", data(0, {1, 0}) + eof);
     ASSERT_TRUE(loader.load("prog.hex").result);
     const Load got = loader.load("other.hex");
     EXPECT_EQ(got.output, "File \"other.hex\" not found\n");
@@ -194,16 +217,16 @@ TEST_F(HexLoader, MissingFileKeepsNothing) {
 TEST_F(HexLoader, EmptiesImagesFirst) {
     loader.select(pic18f452);
     // The highest program cell, not the number filled, bounds what the next load empties.
-    writeFile(dir / "a.hex", data(0, {1, 2, 3}) + data(0x7FFE, {4}) + linear(0x30) + data(1, {5}));
+    writeFile(dir / "a.hex", data(0, {1, 2, 3}) + data(0x7FFE, {4}) + linear(0x30) + data(1, {5}) + eof);
     ASSERT_TRUE(loader.load("a.hex").result);
-    writeFile(dir / "b.hex", data(1, {9}));
+    writeFile(dir / "b.hex", data(1, {9}) + eof);
     ASSERT_TRUE(loader.load("b.hex").result);
     EXPECT_EQ(loader.imagesText(), "program 1=9");
 }
 
 TEST_F(HexLoader, RefusalAfterGoodFileKeepsNothing) {
     loader.select(pic16f84a);
-    writeFile(dir / "good.hex", data(0, {1, 0}) + data(0x4200, {7, 0}));
+    writeFile(dir / "good.hex", data(0, {1, 0}) + data(0x4200, {7, 0}) + eof);
     ASSERT_TRUE(loader.load("good.hex").result);
     writeFile(dir / "prog.hex", data(2, {3, 0}) + ":00000001FE\n");
     EXPECT_EQ(loader.load("prog.hex").output, refused(2, "bad checksum 0xFE, expected 0xFF"));

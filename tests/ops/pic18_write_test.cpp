@@ -119,8 +119,7 @@ TEST(Pic18Write, WholeEepromIsWritten) {
 }
 
 // A file that gives some EEPROM bytes twice (the first eight again, in a record of their
-// own) still has every byte written: the image then holds more cells than the EEPROM has
-// bytes.
+// own) still has every byte written.
 TEST(Pic18Write, EepromBytesGivenTwiceStillWriteTheWholeEeprom) {
     Bench bench;
     const Bytes file = bench.useFixture("p18_eeprom");

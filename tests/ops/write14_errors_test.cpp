@@ -109,7 +109,7 @@ TEST_P(Write14BreakOff, KeepsTheCycleCounter) {
 INSTANTIATE_TEST_SUITE_P(ErasingFamilies, Write14BreakOff, ::testing::Values("16f77", "12f675"));
 
 // Cells below the chip's current address: the region is entered again and the counter stepped
-// from its base; a repeated address is programmed (or read) again in place.
+// from its base. A repeated address is one cell with the later value, written and verified once.
 TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
     const Board board("16f84a");
     const testing_support::TempDir dir;
@@ -131,7 +131,6 @@ TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
     EXPECT_EQ(untilTotalTime(outputs[0]),
               "Writing at adress: 0005\r"
               "Writing at adress: 0002\r"
-              "Writing at adress: 0002\r"
               "Writing at adress: 0007\r"
               "Writing at adress: 2101\r"
               "Writing at adress: 2100\r"
@@ -139,15 +138,11 @@ TEST(Write14Order, CellsBelowTheCurrentAddressAreReached) {
               "Writing at adress: 2000\r"
               "Writing complete.      \r"
               "\nWriting cycle counter...\rTotal Erase/Write cycle: 1");
-    // Word 2 holds the later value, so the earlier cell of it is the one mismatch.
     EXPECT_EQ(untilTotalTime(outputs[1]),
               "Verifying PIC memory:\n"
               "Checking at adress: 0005\r"
-              "Checking at adress: 0002\r" +
-                  errorLine(2, 0x2222, 0x3333, false) +
-                  "\a"
-                  "Checking at adress: 0002\r"
-                  "Checking at adress: 0007\r"
+              "Checking at adress: 0002\r"
+              "Checking at adress: 0007\r"
                   "Checking at adress: 2101\r"
                   "Checking at adress: 2100\r"
                   "Checking at adress: 2007\r"
