@@ -19,12 +19,13 @@ namespace {
 MemoryImages images;
 
 struct Chip {
-    int family;
+    Core core;
     int program;
     int eeprom;
 };
-const Chip chips[] = {{1, 0x3FF, 0x3F}, {1, 0x1FFF, 0xFF}, {2, 0xFFF, 0}, {4, 0x3FF, 0x7F},
-                      {3, 0x7FFF, 0xFF}, {3, 0xFFFF, 0xFFF}, {3, 0x3FFF, 0}, {0, 0, 0}};
+const Chip chips[] = {{Core::pic14, 0x3FF, 0x3F},  {Core::pic14, 0x1FFF, 0xFF},  {Core::pic14, 0xFFF, 0},
+                      {Core::pic14, 0x3FF, 0x7F},  {Core::pic18, 0x7FFF, 0xFF},  {Core::pic18, 0xFFFF, 0xFFF},
+                      {Core::pic18, 0x3FFF, 0},    {Core::none, 0, 0}};
 
 using fuzz::check;
 
@@ -59,7 +60,7 @@ int programExtent() {
 void checkLoaded(const Chip& c) {
     const int extent = programExtent();
     int filled = 0;
-    if (c.family == 3) {
+    if (c.core == Core::pic18) {
         check(extent == 0 || images.program[extent - 1].present, "program extent beyond the last cell");
         for (int i = 0; i < extent; ++i) {
             const MemoryCell& cell = images.program[i];
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const Chip& c = chips[data[0] % (sizeof chips / sizeof chips[0])];
     ChipDefinition chip{};
-    chip.family = familyFromCode(c.family);
+    chip.core = c.core;
     chip.program = c.program;
     chip.eeprom = c.eeprom;
     const char* text = reinterpret_cast<const char*>(data + 1);
