@@ -167,7 +167,7 @@ bool Load::storeBytes14(const HexRecordParser& record) {
 
 bool Load::storeData(const HexRecordParser& record) {
     const std::int64_t start = record.fullAddress();
-    if (chip.family != Family::pic18) return storeBytes14(record);
+    if (!hasPic18Layout(chip.family)) return storeBytes14(record);
     for (int i = 0; i < record.byteCount(); ++i)
         if (!storeByte18(start + i, record.byteAt(i))) return false;
     return true;

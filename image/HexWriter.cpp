@@ -67,7 +67,7 @@ private:
 
 void putCell(RecordWriter& out, Family family, const MemoryCell& cell) {
     const auto address = static_cast<std::uint32_t>(cell.address);
-    if (family == Family::pic18) {
+    if (hasPic18Layout(family)) {
         out.put(address, cell.value & 0xFF);
         return;
     }
@@ -81,7 +81,7 @@ void putCompacted(RecordWriter& out, Family family, const MemoryCell* cells, int
 }
 
 void putImages(RecordWriter& out, Family family, const MemoryImages& images) {
-    if (family == Family::pic18) {
+    if (hasPic18Layout(family)) {
         for (const MemoryCell& cell : images.program)
             if (cell.present) putCell(out, family, cell);
         putCompacted(out, family, images.id, kIdCells);
@@ -111,7 +111,7 @@ std::FILE* createTemporary(const char* fileName, char (&temp)[kPathLength]) {
 
 // Writes everything and closes the file; false with errno set when anything failed.
 bool writeAndClose(std::FILE* file, Family family, const MemoryImages& images) {
-    RecordWriter out(file, family == Family::pic18);
+    RecordWriter out(file, hasPic18Layout(family));
     putImages(out, family, images);
     const bool written = std::fflush(file) == 0 && !std::ferror(file);
     const int writeError = errno;
