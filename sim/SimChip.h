@@ -53,10 +53,8 @@ public:
     void eraseIdAndConfig18();
     void eraseConfig18();
 
-    // PIC18 parts with modelled protection: the code-protect bit (byte 0x300008 or 0x300009,
-    // bit mask) of the block holding a program address; false where none applies.
-    bool protectionBit18(uint32_t address, uint32_t& byte, int& bit) const;
-    // What the programming interface reads there: 0 in a protected block or EEPROM.
+    // Whether the programming interface reads 0 there: a code-protected block, or the EEPROM
+    // with CPD, on the parts whose protection is modelled.
     bool readProtected18(uint32_t address) const;
 
     // Reads the state file; false (chip left as it was) when missing or when its device ID
@@ -66,6 +64,9 @@ public:
 
 private:
     uint8_t configImplemented18(uint32_t offset) const { return kind->configBytes[offset]; }
+    // The code-protect bit (byte 0x300008 or 0x300009, bit mask) of the block holding a program
+    // address; false where none applies.
+    bool protectionBit18(uint32_t address, uint32_t& byte, int& bit) const;
 
     const ChipType* kind;
     FactoryValues factory;
