@@ -15,6 +15,7 @@ namespace {
 constexpr int kLinePiece = kLineLength + 1;  // a read piece and its terminator
 constexpr int kMaxClockDelay = 100000;       // status reads
 constexpr int kMaxChipDelayMs = 10000;
+constexpr int kMaxBuffer = 64;
 
 // What a chip of a family can have, for the checks of pic.cfg.
 struct FamilyLimits {
@@ -168,6 +169,8 @@ public:
             if (countRefused[currentSlot]) c.count = 0;
         }
         if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
+        if (hasKey(line, "erased=")) scanList(line, c.erased, kMaskCount, 16);
+        if (hasKey(line, "buffer=") && !scanDecimal(value, c.buffer)) c.buffer = 0;
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
         if (hasKey(line, "devid=")) {
             int devid[2] = {0, 0};
@@ -222,9 +225,28 @@ private:
         return true;
     }
 
+    // Erased configuration: a PIC18 byte or a 14-bit word each; one bad value, all as if absent.
+    static void checkErased(ChipDefinition& c) {
+        const int last = c.core == Core::pic18 ? 0xFF : 0x3FFF;
+        for (const int e : c.erased) {
+            if (e >= 0 && e <= last) continue;
+            printf("pic.cfg [%s]: erased=%X out of range for family %d, ignored\n", c.name, e, familyCode(c.family));
+            for (int& absent : c.erased) absent = 0xFF;
+            return;
+        }
+    }
+
+    static void checkBuffer(ChipDefinition& c) {
+        if (c.buffer == 0 || (c.buffer > 0 && c.buffer <= kMaxBuffer && (c.buffer & (c.buffer - 1)) == 0)) return;
+        printf("pic.cfg [%s]: buffer=%d out of range (1, 2, 4 ... %d), ignored\n", c.name, c.buffer, kMaxBuffer);
+        c.buffer = 0;
+    }
+
     // False when the type cannot be offered.
     static bool checkSection(ChipDefinition& c) {
         checkDelays(c);
+        checkErased(c);
+        checkBuffer(c);
         if (c.core == Core::none) return true;
         const FamilyLimits& l = c.core == Core::pic18 ? kLimits18 : kLimits14;
         limit(c, "program", c.program, 0, l.lastProgram, 0);
@@ -240,11 +262,12 @@ private:
 
     static void resetSlot(ChipDefinition& c) {
         strcpy(c.name, "PIC not define!");
-        c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
+        c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = c.buffer = 0;
         c.family = familyFromCode(0);
         c.core = Core::none;
         for (int& d : c.delay) d = 0;
         for (int& m : c.mask) m = 0xFF;
+        for (int& e : c.erased) e = 0xFF;
     }
 
     void reset() {

@@ -17,6 +17,8 @@ struct ChipDefinition {
     int check;               // first VddTable index of the sweep
     int devid;               // device ID of the type (0 = not checked)
     int devidMask;           // bits of it compared (0 = the part's bits, not the revision)
+    int erased[kMaskCount];  // configuration as erased (0xFF each unless given)
+    int buffer;              // write buffer: bytes (PIC18) or words (0 = the family's own)
 };
 
 // Slot 0 is never offered: it holds the defaults, and the key lines outside any section.

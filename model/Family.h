@@ -9,6 +9,7 @@ enum class Family : int {
     endCommand14 = 2,   // command 9 erase, programming ended by command 14
     pic18 = 3,          // 4-bit commands, table reads and writes
     calibrated14 = 4,   // OSCCAL word and bandgap bits kept over the erase
+    pic18Buffered = 8,  // PIC18 with the two-register erase and a 32-byte write buffer
 };
 
 inline Family familyFromCode(int code) { return static_cast<Family>(code); }

@@ -14,10 +14,35 @@ constexpr uint8_t k32KbCanConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0
 constexpr uint8_t k16KbCanConfig[kPic18ConfigBytes] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
                                                         0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
 
+// The parts with the two-register erase and the 1220/1320: implemented bits, then erased values.
+constexpr uint8_t k2455Config[kPic18ConfigBytes] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5,
+                                                    0x00, 0x07, 0xC0, 0x07, 0xE0, 0x07, 0x40};
+constexpr uint8_t k2455Erased[kPic18ConfigBytes] = {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85,
+                                                    0x00, 0x07, 0xC0, 0x07, 0xE0, 0x07, 0x40};
+constexpr uint8_t k2550Config[kPic18ConfigBytes] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5,
+                                                    0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k2550Erased[kPic18ConfigBytes] = {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85,
+                                                    0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k2420Config[kPic18ConfigBytes] = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5,
+                                                    0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+constexpr uint8_t k2420Erased[kPic18ConfigBytes] = {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x83, 0x85,
+                                                    0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+constexpr uint8_t k2520Config[kPic18ConfigBytes] = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5,
+                                                    0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k2520Erased[kPic18ConfigBytes] = {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x83, 0x85,
+                                                    0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr uint8_t k1220Config[kPic18ConfigBytes] = {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85,
+                                                    0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40};
+
 constexpr int kNone = kNoDeviceId;
+// The 18F2420/2520/4420/4520 keep bit 4 of the device ID for the part (the 18Fxx23 set it).
+constexpr int kRev4 = 0x0F;
+constexpr uint32_t kBoot = 0x800, kBlock = 0x2000;
+constexpr double kP10 = 0.1;
 
 // name family program eeprom implemented fixed-ones device-id program eeprom erase minimum
-// wipes-data calibrated configuration-bytes
+// wipes-data calibrated configuration-bytes [erased-configuration revision-bits boot-block
+// code-block P10]
 constexpr ChipType kTypes[] = {
     // Family 1: erase and program in one cycle, internally timed.
     {"16f83", 1, 0x200, 0x40, 0x3FFF, 0x0000, kNone, 10, 20, 10, 4.0, true, false, nullptr},
@@ -52,6 +77,19 @@ constexpr ChipType kTypes[] = {
     {"18f448", 3, 0x4000, 0x100, 0, 0, 0x0820, 1, 4, 10, 4.0, false, false, k16KbCanConfig},
     {"18f452", 3, 0x8000, 0x100, 0, 0, 0x0420, 1, 4, 10, 4.0, false, false, k32KbConfig},
     {"18f458", 3, 0x8000, 0x100, 0, 0, 0x0860, 1, 4, 10, 4.0, false, false, k32KbCanConfig},
+    // 18-pin PIC18 (family 3); erased configuration reads the implemented bits. Boot block
+    // 0x000-0x1FF, then two blocks of half the memory each.
+    {"18f1220", 3, 0x1000, 0x100, 0, 0, 0x07E0, 1, 4, 10, 4.0, false, false, k1220Config, nullptr, 0x1F, 0x200, 0x800},
+    {"18f1320", 3, 0x2000, 0x100, 0, 0, 0x07C0, 1, 4, 10, 4.0, false, false, k1220Config, nullptr, 0x1F, 0x200, 0x1000},
+    // Family 8: P9 1 ms, EEPROM write 4 ms, P11 5 ms, P10 0.1 ms; erased configuration at fixed defaults.
+    {"18f2455", 8, 0x6000, 0x100, 0, 0, 0x1260, 1, 4, 5, 4.0, false, false, k2455Config, k2455Erased, 0x1F, kBoot, kBlock, kP10},
+    {"18f2550", 8, 0x8000, 0x100, 0, 0, 0x1240, 1, 4, 5, 4.0, false, false, k2550Config, k2550Erased, 0x1F, kBoot, kBlock, kP10},
+    {"18f4455", 8, 0x6000, 0x100, 0, 0, 0x1220, 1, 4, 5, 4.0, false, false, k2455Config, k2455Erased, 0x1F, kBoot, kBlock, kP10},
+    {"18f4550", 8, 0x8000, 0x100, 0, 0, 0x1200, 1, 4, 5, 4.0, false, false, k2550Config, k2550Erased, 0x1F, kBoot, kBlock, kP10},
+    {"18f2420", 8, 0x4000, 0x100, 0, 0, 0x1140, 1, 4, 5, 4.0, false, false, k2420Config, k2420Erased, kRev4, kBoot, kBlock, kP10},
+    {"18f2520", 8, 0x8000, 0x100, 0, 0, 0x1100, 1, 4, 5, 4.0, false, false, k2520Config, k2520Erased, kRev4, kBoot, kBlock, kP10},
+    {"18f4420", 8, 0x4000, 0x100, 0, 0, 0x10C0, 1, 4, 5, 4.0, false, false, k2420Config, k2420Erased, kRev4, kBoot, kBlock, kP10},
+    {"18f4520", 8, 0x8000, 0x100, 0, 0, 0x1080, 1, 4, 5, 4.0, false, false, k2520Config, k2520Erased, kRev4, kBoot, kBlock, kP10},
 };
 
 }  // namespace

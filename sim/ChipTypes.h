@@ -9,7 +9,7 @@ constexpr int kNoDeviceId = -1;
 
 struct ChipType {
     const char* name;
-    int family;               // 1, 2, 4: 14-bit core; 3: PIC18
+    int family;               // 1, 2, 4: 14-bit core; 3: PIC18; 8: PIC18 with a 32-byte buffer
     uint32_t programSize;     // words (14-bit) or bytes (PIC18), a power of two
     uint32_t eepromSize;      // bytes, 0 = none, else a power of two
     int configImplemented;    // 14-bit configuration word: bits that hold a value
@@ -24,6 +24,17 @@ struct ChipType {
     bool calibrated;          // OSCCAL word at the last program address and bandgap bits
     // PIC18: implemented bits of the configuration bytes 0x300000..0x30000D; else nullptr.
     const uint8_t* configBytes;
+    // PIC18: erased configuration bytes; nullptr: the implemented bits read 1.
+    const uint8_t* configErased = nullptr;
+    int revisionBits = 0x1F;  // device-ID bits that tell the silicon revision
+    // PIC18 code protection, when modelled: the boot block from 0, then code blocks of this size.
+    uint32_t bootBlock = 0;
+    uint32_t codeBlock = 0;
+    double lowHoldMs = 0;  // PIC18 P10: clock low after a programming hold or an erase
+
+    bool pic18() const { return family == 3 || family == 8; }
+    // Family 8: the erase by two control registers, 32-byte buffer, EEPROM without unlock.
+    bool buffered18() const { return family == 8; }
 };
 
 // What the device-ID address reads on a chip without one, unless the board says otherwise.

@@ -19,6 +19,12 @@ constexpr double kDeadVolts = 1.0;
 
 uint8_t wiringLines(int wiring) { return wiring == 1 ? 0x05 : 0x0A; }
 
+std::string hexText(int value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
 }  // namespace
 
 double supplyForPotentiometer(const std::array<int, 8>& calibration, int value) {
@@ -62,13 +68,17 @@ void SimBoard::setUp() {
         failure = "simulated board: unknown chip type '" + config.chip + "'";
         return;
     }
-    if (type->family != 3 && config.devid > 0x3FFF) {
+    if (!type->pic18() && config.devid > 0x3FFF) {
         failure = "simulated board: devid of a 14-bit chip holds 14 bits";
         return;
     }
-    chipInSocket = std::make_unique<SimChip>(*type, FactoryValues{config.osccal, config.bandgap, config.devid});
+    if (config.revision & ~type->revisionBits) {
+        failure = "simulated board: revision of the " + config.chip + " holds bits " + hexText(type->revisionBits);
+        return;
+    }
+    chipInSocket = std::make_unique<SimChip>(*type, FactoryValues{config.osccal, config.bandgap, config.devid, config.revision});
     socket = std::make_unique<SimSocket>(*chipInSocket, log, config);
-    if (type->family == 3) protocol = std::make_unique<Pic18Protocol>(*socket);
+    if (type->pic18()) protocol = std::make_unique<Pic18Protocol>(*socket);
     else protocol = std::make_unique<Pic14Protocol>(*socket);
     std::string why;
     if (config.state.empty()) why = "no state file";

@@ -101,12 +101,12 @@ bool fromHex(std::istream& in, std::map<uint32_t, uint8_t>& bytes, std::string& 
 
 int readDeviceId(const ChipType& type, const FactoryValues& factory) {
     if (factory.deviceId >= 0) return factory.deviceId;
-    return type.deviceId == kNoDeviceId ? kNoDeviceIdReads : type.deviceId;
+    return type.deviceId == kNoDeviceId ? kNoDeviceIdReads : type.deviceId | (factory.revision & type.revisionBits);
 }
 
 // Same part: the device IDs agree but for the revision bits.
-bool samePart(int id, int other, bool pic18) {
-    const int part = pic18 ? 0xFFE0 : 0x3FE0;
+bool samePart(int id, int other, const ChipType& type) {
+    const int part = (type.pic18() ? 0xFFFF : 0x3FFF) & ~type.revisionBits;
     return (id & part) == (other & part);
 }
 
@@ -199,7 +199,31 @@ void SimChip::eraseRange18(uint32_t first, uint32_t last) {
     for (uint32_t a = first; a <= last && a < program.size(); ++a) program[a] = 0xFF;
 }
 
-void SimChip::eraseConfig18() { config.assign(kind->configBytes, kind->configBytes + kPic18ConfigBytes); }
+void SimChip::eraseConfig18() {
+    const uint8_t* erased = kind->configErased ? kind->configErased : kind->configBytes;
+    config.assign(erased, erased + kPic18ConfigBytes);
+}
+
+bool SimChip::protectionBit18(uint32_t address, uint32_t& byte, int& bit) const {
+    if (!kind->bootBlock || address >= program.size()) return false;
+    if (address < kind->bootBlock) {
+        byte = kConfigBase18 + 9;  // CPB
+        bit = 0x40;
+        return true;
+    }
+    byte = kConfigBase18 + 8;  // CP0..CP3
+    bit = 1 << (address / kind->codeBlock);
+    return true;
+}
+
+bool SimChip::readProtected18(uint32_t address) const {
+    if (!kind->bootBlock) return false;
+    uint32_t byte = 0;
+    int bit = 0;
+    if (protectionBit18(address, byte, bit)) return !(cell(byte) & bit);
+    if (address >= kEepromBase18 && address < kEepromBase18 + eeprom.size()) return !(cell(kConfigBase18 + 9) & 0x80);
+    return false;
+}
 
 void SimChip::eraseIdAndConfig18() {
     id18.assign(8, 0xFF);
@@ -248,7 +272,7 @@ bool SimChip::loadState(const std::filesystem::path& file, std::string& why) {
     };
     if (pic18()) {
         int fileId = byteAt(kDeviceId18 + 1, -1) << 8 | byteAt(kDeviceId18, 0);
-        if (fileId >= 0 && !samePart(fileId, id, true)) {
+        if (fileId >= 0 && !samePart(fileId, id, *kind)) {
             why = "state file holds another chip type";
             return false;
         }
@@ -257,7 +281,7 @@ bool SimChip::loadState(const std::filesystem::path& file, std::string& why) {
         return true;
     }
     int fileId = byteAt(0x400D, -1) << 8 | byteAt(0x400C, 0);
-    if (fileId >= 0 && !samePart(fileId, id, false)) {
+    if (fileId >= 0 && !samePart(fileId, id, *kind)) {
         why = "state file holds another chip type";
         return false;
     }

@@ -24,6 +24,7 @@ struct FactoryValues {
     int osccal = 0x3430;   // 12F629/675, 16F630/676: calibration word
     int bandgap = 0x2000;  // and bandgap bits
     int deviceId = -1;     // what the device-ID address reads; -1: the type's own ID
+    int revision = 0;      // revision bits of the type's own ID
 };
 
 class SimChip {
@@ -31,7 +32,7 @@ public:
     SimChip(const ChipType& type, const FactoryValues& factory);
 
     const ChipType& type() const { return *kind; }
-    bool pic18() const { return kind->family == 3; }
+    bool pic18() const { return kind->pic18(); }
     // What the device-ID address reads (revision bits included).
     int deviceId() const { return id; }
     // Erased, with the factory values (calibration word, bandgap bits).
@@ -50,6 +51,11 @@ public:
     void eraseData();
     void eraseRange18(uint32_t first, uint32_t last);  // PIC18 program bytes
     void eraseIdAndConfig18();
+    void eraseConfig18();
+
+    // Whether the programming interface reads 0 there: a code-protected block, or the EEPROM
+    // with CPD, on the parts whose protection is modelled.
+    bool readProtected18(uint32_t address) const;
 
     // Reads the state file; false (chip left as it was) when missing or when its device ID
     // names another part. The device ID itself always comes from the type or the board.
@@ -58,7 +64,9 @@ public:
 
 private:
     uint8_t configImplemented18(uint32_t offset) const { return kind->configBytes[offset]; }
-    void eraseConfig18();
+    // The code-protect bit (byte 0x300008 or 0x300009, bit mask) of the block holding a program
+    // address; false where none applies.
+    bool protectionBit18(uint32_t address, uint32_t& byte, int& bit) const;
 
     const ChipType* kind;
     FactoryValues factory;

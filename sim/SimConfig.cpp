@@ -100,6 +100,11 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         config.devid = static_cast<int>(number);
         return true;
     }
+    if (key == "revision") {
+        if (!scanNumber(value, 16, number) || number < 0 || number > 0x1F) return false;
+        config.revision = static_cast<int>(number);
+        return true;
+    }
     if (key == "timescale") return scanVolts(value, config.timescale) && config.timescale > 0;
     if (key == "pullafter" || key == "signalwrites" || key == "signalcycles") {
         if (!scanNumber(value, 10, number) || number < 0 || number > INT32_MAX) return false;

@@ -27,6 +27,7 @@ struct SimConfig {
     int osccal = 0x3430;
     int bandgap = 0x2000;
     int devid = -1;          // what the device-ID address reads; -1: the chip type's ID
+    int revision = 0;        // silicon revision: the low bits of the type's own device ID
     double timescale = 1.0;  // factor on the chip's programming and erase times
     bool driverOpen = true;  // false: the InpOut stand-in reports its driver not open
     int pullafter = 0;       // chip leaves the socket after this many programming cycles; 0 never

@@ -10,6 +10,7 @@
 
 #include "config/ConfigFiles.h"
 #include "ops/algorithms/Registry.h"
+#include "sim/ChipTypes.h"
 #include "support/Harness.h"
 
 using testing_support::readFile;
@@ -20,8 +21,8 @@ namespace {
 
 const std::string kShipped = readFile(std::string(TOLBRUN_SOURCE_DIR) + "/examples/pic.cfg");
 
-// Loads the pic.cfg text from scratch; gives the table as it was left.
-ChipTable tableOf(const std::string& pic) {
+// Loads the pic.cfg text from scratch; gives the table as it was left and what was printed.
+ChipTable tableOf(const std::string& pic, std::string& printed) {
     TempDir dir;
     writeFile(dir / "fenwax.cfg", "vddvar=58,73,88,102,117,131,146,160\r\n");
     writeFile(dir / "pic.cfg", pic);
@@ -30,7 +31,15 @@ ChipTable tableOf(const std::string& pic) {
     ChipTable table;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(loadConfiguration(directory.c_str(), settings, table, coreOfFamily));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    printed = testing::internal::GetCapturedStdout();
+    return table;
+}
+
+// The same for a text that must load without a word.
+ChipTable tableOf(const std::string& pic) {
+    std::string printed;
+    ChipTable table = tableOf(pic, printed);
+    EXPECT_EQ(printed, "");
     return table;
 }
 
@@ -63,9 +72,9 @@ std::string withoutDevidLines(const std::string& pic) {
 
 TEST(ShippedChipTypes, EverySectionHasItsSlot) {
     const auto names = sectionNames(kShipped);
-    ASSERT_EQ(names.size(), 29u);
+    ASSERT_EQ(names.size(), 39u);
     const auto table = tableOf(kShipped);
-    EXPECT_EQ(table.count, 29);
+    EXPECT_EQ(table.count, 39);
     for (size_t i = 0; i < names.size(); ++i) EXPECT_STREQ(table.slot[i + 1].name, names[i].c_str());
     // The nine types shipped before keep their menu numbers.
     const char* const first[] = {"16f84a", "16f628", "16f877", "16f73", "16f77", "12f629", "12f675", "18f252", "18f452"};
@@ -98,6 +107,67 @@ TEST(ShippedChipTypes, DevidNamesNoOtherKey) {
         const ChipDefinition a = withoutDevid(read.slot[1]);
         EXPECT_EQ(std::memcmp(&plain.slot[1], &a, sizeof(ChipDefinition)), 0);
     }
+}
+
+// The PIC18 sections against the simulated parts, each written from the chips' facts on its
+// own: sizes, device ID and revision bits, settable bits among the implemented ones, the
+// erased configuration under the mask, the write buffer, the socket.
+TEST(ShippedChipTypes, Pic18SectionsAgreeWithTheSimulatedParts) {
+    const auto table = tableOf(kShipped);
+    int checked = 0;
+    for (int slot = 1; slot <= table.count; ++slot) {
+        const ChipDefinition& c = table.slot[slot];
+        if (c.core != Core::pic18) continue;
+        SCOPED_TRACE(c.name);
+        const ChipType* type = findChipType(c.name);
+        ASSERT_NE(type, nullptr);
+        ++checked;
+        EXPECT_EQ(familyCode(c.family), type->family);
+        EXPECT_EQ(static_cast<uint32_t>(c.program) + 1, type->programSize);
+        EXPECT_EQ(static_cast<uint32_t>(c.eeprom) + 1, type->eepromSize);
+        EXPECT_EQ(c.config, 0x300000);
+        EXPECT_EQ(c.devid, type->deviceId);
+        EXPECT_EQ(c.devidMask == 0 ? 0xFFE0 : c.devidMask, 0xFFFF & ~type->revisionBits);
+        EXPECT_EQ(c.buffer == 0 ? 8 : c.buffer, type->buffered18() ? 32 : 8);
+        EXPECT_EQ(c.pinout, type->programSize <= 0x2000 ? 1 : 2);  // the 18-pin parts hold 4 or 8 KB
+        const uint8_t* erased = type->configErased ? type->configErased : type->configBytes;
+        for (int i = 0; i < kPic18ConfigBytes; ++i) {
+            EXPECT_EQ(c.mask[i] & ~type->configBytes[i], 0) << i;
+            EXPECT_EQ(c.erased[i] & c.mask[i], erased[i] & c.mask[i]) << i;
+        }
+    }
+    EXPECT_EQ(checked, 18);
+}
+
+// Erased values and buffer sizes no chip can have: a line naming the section and key, then
+// as if absent.
+TEST(ShippedChipTypes, ErasedAndBufferOutOfRangeAreRefused) {
+    const std::string base = "[A]\r\nfamily=8\r\nprogram=7fff\r\nmask=0,cf\r\n";
+    struct Case {
+        const char* lines;
+        const char* warning;
+        int erased1, buffer;
+    } cases[] = {
+        {"erased=0,7\r\nbuffer=32\r\n", "", 0x07, 32},
+        {"erased=0,107\r\n", "pic.cfg [a]: erased=107 out of range for family 8, ignored\n", 0xFF, 0},
+        {"erased=-1\r\n", "pic.cfg [a]: erased=FFFFFFFF out of range for family 8, ignored\n", 0xFF, 0},
+        {"buffer=24\r\n", "pic.cfg [a]: buffer=24 out of range (1, 2, 4 ... 64), ignored\n", 0xFF, 0},
+        {"buffer=128\r\n", "pic.cfg [a]: buffer=128 out of range (1, 2, 4 ... 64), ignored\n", 0xFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string printed;
+        const auto table = tableOf(base + c.lines, printed);
+        EXPECT_EQ(printed, c.warning);
+        EXPECT_EQ(table.slot[1].erased[0], c.erased1 == 0xFF ? 0xFF : 0x00);
+        EXPECT_EQ(table.slot[1].erased[1], c.erased1);
+        EXPECT_EQ(table.slot[1].buffer, c.buffer);
+    }
+    // A 14-bit configuration word erased as 3fff.
+    std::string printed;
+    const auto table = tableOf("[B]\r\nfamily=1\r\nerased=3fff\r\n", printed);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(table.slot[1].erased[0], 0x3FFF);
 }
 
 }  // namespace

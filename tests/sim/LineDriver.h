@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "port/PortAccess.h"
 
@@ -100,6 +101,21 @@ public:
         core(0x6EF7);
         core(0x0E00 | (address & 0xFF));
         core(0x6EF6);
+    }
+    std::vector<int> tableRead18(uint32_t address, int count) {
+        tablePointer(address);
+        std::vector<int> bytes;
+        for (int i = 0; i < count; ++i) bytes.push_back(read18(9));  // Table Read, post-increment
+        return bytes;
+    }
+    // An EEPROM byte through EEDATA and TABLAT (EECON1 selecting the EEPROM).
+    int eepromRead18(int address) {
+        core(0x0E00 | address);
+        core(0x6EA9);  // MOVWF EEADR
+        core(0x80A6);  // BSF EECON1, RD
+        core(0x50A8);  // MOVF EEDATA, W
+        core(0x6EF5);  // MOVWF TABLAT
+        return read18(2);  // Shift Out TABLAT
     }
     // A NOP whose 4th clock stays high for ms (holdHigh) or is followed by ms of idle clock.
     void nopWithHold(bool holdHigh, double ms) {

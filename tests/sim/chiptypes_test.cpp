@@ -11,16 +11,27 @@ namespace {
 
 bool powerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-// The memories are addressed by the low bits of the counter, so their sizes are powers of two.
+// The 14-bit memories are addressed by the low bits of the counter, so their sizes are powers
+// of two; PIC18 program memory comes in whole 4 KB, split into protection blocks.
 TEST(SimChipTypes, SizesAndFamilyValues) {
     std::set<std::string> names;
     for (const ChipType& type : chipTypes()) {
         SCOPED_TRACE(type.name);
         EXPECT_TRUE(names.insert(type.name).second);
         EXPECT_EQ(findChipType(type.name), &type);
-        EXPECT_TRUE(powerOfTwo(type.programSize));
+        if (type.pic18()) EXPECT_EQ(type.programSize % 0x1000, 0u);
+        else EXPECT_TRUE(powerOfTwo(type.programSize));
         EXPECT_TRUE(type.eepromSize == 0 || powerOfTwo(type.eepromSize));
-        EXPECT_EQ(type.family == 3, type.configBytes != nullptr);
+        EXPECT_EQ(type.pic18(), type.configBytes != nullptr);
+        EXPECT_TRUE(type.pic18() || (!type.configErased && !type.bootBlock && type.lowHoldMs == 0));
+        for (int i = 0; type.configErased && i < kPic18ConfigBytes; ++i)
+            EXPECT_EQ(type.configErased[i] & ~type.configBytes[i], 0) << i;  // unimplemented bits read 0
+        if (type.bootBlock) {
+            EXPECT_LT(type.bootBlock, type.codeBlock);
+            EXPECT_EQ(type.programSize % type.codeBlock, 0u);
+            EXPECT_LE(type.programSize / type.codeBlock, 4u);  // CP0..CP3
+        }
+        EXPECT_EQ(type.buffered18(), type.lowHoldMs > 0);
         EXPECT_EQ(type.calibrated, type.family == 4);
         EXPECT_EQ(type.family == 2, type.eepromSize == 0);
         EXPECT_EQ(type.configImplemented & type.configFixedOnes, 0);
@@ -40,7 +51,7 @@ TEST(SimChipTypes, EveryShippedTypeCanSitInTheSocket) {
     std::set<std::string> simulated;
     for (const ChipType& type : chipTypes()) simulated.insert(type.name);
     EXPECT_EQ(shipped, simulated);
-    EXPECT_EQ(shipped.size(), 29u);
+    EXPECT_EQ(shipped.size(), 39u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The twenty chip types beyond the first nine, each written from its gpasm program with the
+// The chip types beyond the first nine, each written from its gpasm program with the
 // shipped pic.cfg into the simulated part, verified, and shown again with R, D, I and C.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,7 @@ void PrintTo(const Part& part, std::ostream* os) { *os << part.name; }
 const char* const k16Kb = "0,27,f,f,0,1,85,0,3,c0,3,e0,3,40";
 const char* const k16KbCan = "0,27,f,f,0,0,85,0,3,c0,3,e0,3,40";
 const char* const k32KbCan = "0,27,f,f,0,0,85,0,f,c0,f,e0,f,40";
+const char* const k18Pin = "0,cf,f,1f,0,80,85,0,3,c0,3,e0,3,40";
 
 const Part kParts[] = {
     {"16f83", 1, 1, "20,20,12", 0x1FF, 0x3F, "3fff", 5, kNoId},
@@ -65,6 +66,8 @@ const Part kParts[] = {
     {"18f442", 3, 2, "2,5,12", 0x3FFF, 0xFF, k16Kb, 5, 0x04A0},
     {"18f448", 3, 2, "2,5,12", 0x3FFF, 0xFF, k16KbCan, 5, 0x0820},
     {"18f458", 3, 2, "2,5,12", 0x7FFF, 0xFF, k32KbCan, 5, 0x0860},
+    {"18f1220", 3, 1, "2,5,12", 0xFFF, 0xFF, k18Pin, 5, 0x07E0},
+    {"18f1320", 3, 1, "2,5,12", 0x1FFF, 0xFF, k18Pin, 5, 0x07C0},
 };
 
 std::string hex(const char* format, int value) {
@@ -279,6 +282,22 @@ TEST(DeviceIdSetting, ChipReadsTheRevisionTheBoardGives) {
     const auto outputs = dd::commandOutputs(inst.run({"/16f84a"}, "c\nq\n").output);
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].rfind("\n2000: .... .... .... .... .... .... 0563 ", 0), 0u) << outputs[0];
+}
+
+// The board's revision setting: an 18F1320 of another silicon revision is the same part, so it
+// is written; C shows the ID it reads.
+TEST(DeviceIdSetting, AnotherRevisionOfThePartIsAccepted) {
+    Installation inst;
+    std::string board = readFile(inst / "simboard.cfg");
+    writeFile(inst / "simboard.cfg", board + "chip=18f1320\nrevision=4\n");
+    fs::copy_file(testing_support::fixture("part_18f1320"), inst / "prog.hex");
+    const auto batch = inst.run({"prog.hex", "/18f1320", "/P"});
+    EXPECT_EQ(batch.status, 0) << batch.output;
+    EXPECT_EQ(batch.output.find("Wrong chip"), std::string::npos) << batch.output;
+    const auto outputs = dd::commandOutputs(inst.run({"/18f1320"}, "c\nq\n").output);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_NE(outputs[0].find("DevID1: c4 "), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[0].find("DevID2: 07 "), std::string::npos) << outputs[0];
 }
 
 }  // namespace

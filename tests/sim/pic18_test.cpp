@@ -29,12 +29,7 @@ struct Pic18Bench : Bench {
         lines.command18(TableWriteStart, words[3]);
         lines.nopWithHold(true, hold);
     }
-    std::vector<int> tableRead(uint32_t address, int count) {
-        lines.tablePointer(address);
-        std::vector<int> bytes;
-        for (int i = 0; i < count; ++i) bytes.push_back(lines.read18(TableRead));
-        return bytes;
-    }
+    std::vector<int> tableRead(uint32_t address, int count) { return lines.tableRead18(address, count); }
     void eepromWrite(int address, int value, bool unlock = true) {
         lines.core(0x0E00 | address);
         lines.core(0x6EA9);
@@ -52,14 +47,7 @@ struct Pic18Bench : Bench {
         lines.nopWithHold(false, 5);
         lines.core(0x94A6);
     }
-    int eepromRead(int address) {
-        lines.core(0x0E00 | address);
-        lines.core(0x6EA9);
-        lines.core(0x80A6);  // RD
-        lines.core(0x50A8);  // MOVF EEDATA, W
-        lines.core(0x6EF5);  // MOVWF TABLAT
-        return lines.read18(ShiftOutTablat);
-    }
+    int eepromRead(int address) { return lines.eepromRead18(address); }
     void bulkErase(int code, double ms) {
         lines.tablePointer(0x3C0004);
         lines.command18(TableWrite, code);
