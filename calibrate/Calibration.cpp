@@ -12,11 +12,11 @@
 
 #include "calibrate/Options.h"
 #include "calibrate/SettingsFile.h"
+#include "calibrate/SettingsPlace.h"
 #include "config/ConfigFiles.h"
 #include "hw/PortBackends.h"
 #include "hw/ProgrammerBoard.h"
 #include "hw/Shutdown.h"
-#include "platform/ConfigDirs.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -28,49 +28,6 @@ constexpr int kReadsPerSample = 100;
 constexpr double kClockDelayNs = 1000.0;
 constexpr char kNotWritten[] = "Calibration stopped: fenwax.cfg not written.\n";
 
-// A directory a file can be written in, made when it is missing.
-bool canWriteIn(const std::string& directory) {
-    std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
-    const std::string probe = directory + ".tolbrun-calibrate-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (!file) return false;
-    std::fclose(file);
-    std::remove(probe.c_str());
-    return true;
-}
-
-// The old fenwax.cfg comes from the first of tolbrun's directories that holds it (source).
-// The new one goes there when that directory may be written, else into the first that may
-// of the executable's and the user's directory (TOLBRUN_CONFIG_DIR alone when it is set).
-// False when there is no such directory.
-bool findSettings(std::string& source, std::string& target, ProgrammerSettings& settings) {
-    std::string executable;
-    if (!platform::executableDirectory(executable)) return false;
-    const platform::ConfigDirs dirs = platform::configDirs(executable.c_str());
-    char found[platform::kConfigDirLength] = {};
-    if (loadSettings(dirs, settings, found)) source = found;
-    if (!source.empty() && canWriteIn(source)) {
-        target = source;
-        return true;
-    }
-    const int writable = platform::configDirRestricted() ? 1 : 2;  // never the system's directory
-    for (int i = 0; i < dirs.count && i < writable; ++i) {
-        if (!canWriteIn(dirs.dir[i])) continue;
-        target = dirs.dir[i];
-        return true;
-    }
-    return false;
-}
-
-// Where the new file is read after an older one that tolbrun finds first.
-void warnIfShadowed(const std::string& source, const std::string& target) {
-    if (source.empty() || source == target) return;
-    printf("%sfenwax.cfg cannot be replaced; the new one goes to %s, but tolbrun reads %s first "
-           "while that file is there.\n",
-           source.c_str(), target.c_str(), source.c_str());
-}
-
 std::string readWhole(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -81,8 +38,7 @@ std::string readWhole(const std::string& file) {
 // Everything the run uses, with the board's objects wired together.
 struct Calibration {
     CalibrateOptions options;
-    std::string source;     // where the old fenwax.cfg was found (empty: none)
-    std::string directory;  // where the new one goes
+    SettingsPlace place;
     std::string oldText;
     ProgrammerSettings settings;
     PortBackends backends;
@@ -228,20 +184,24 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         printf("\nfenwax.cfg would read (--dry-run, nothing written):\n%s", text.c_str());
         return kCalibrateWritten;
     }
-    if (!writeSettingsFile(c.directory, text)) return kCalibrateRefused;
-    warnIfShadowed(c.source, c.directory);
-    const bool backedUp = !c.oldText.empty() && c.source == c.directory;
-    printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
+    if (!writeSettingsFile(c.place.target, text)) return kCalibrateRefused;
+    if (c.place.shadowed) printShadowed(c.place, true);
+    const bool backedUp = !c.oldText.empty() && c.place.source == c.place.target;
+    printf("\nWrote %sfenwax.cfg%s:\n%s", c.place.target.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
            text.c_str());
     return kCalibrateWritten;
 }
 
 int calibrate(Calibration& c) {
-    if (!findSettings(c.source, c.directory, c.settings)) {
-        printf("No directory to write fenwax.cfg in: neither this program's nor the user's may be written.\n");
-        return kCalibrateRefused;
+    if (!findSettingsPlace(c.place, c.settings)) return kCalibrateRefused;
+    if (c.place.shadowed) {
+        printShadowed(c.place, false);
+        if (!c.options.force) {
+            printf("%s", kNotWritten);
+            return kCalibrateRefused;
+        }
     }
-    if (!c.source.empty()) c.oldText = readWhole(c.source + "fenwax.cfg");
+    if (!c.place.source.empty()) c.oldText = readWhole(c.place.source + "fenwax.cfg");
     if (!c.options.access.empty()) snprintf(c.settings.access, sizeof c.settings.access, "%s", c.options.access.c_str());
     if (c.options.port >= 0) c.settings.port = c.options.port;
     if (!openBoard(c)) return kCalibrateRefused;

@@ -2,7 +2,10 @@
 // a terminal or standard input: the meter is the simulated board's meter file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "calibrate/Terminal.h"
@@ -239,6 +242,84 @@ TEST(CalibrateWithoutATerminal, NoBoardAtTheNamedPort) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(board.settings(), old);
+}
+
+// A package unpacked into a scratch root: tolbrun-calibrate in ROOT/usr/lib/tolbrun/, a
+// fenwax.cfg beside it that must never be read, the user's directory in ROOT/home.
+class UnpackedPackage {
+public:
+    UnpackedPackage() {
+        fs::create_directories(lib);
+        fs::copy_file(TOLBRUN_CALIBRATE_BINARY, lib / "tolbrun-calibrate");
+        writeFile(lib / "fenwax.cfg", beside);
+        writeFile(root / "simboard.cfg", "chip=none\r\n");
+    }
+    RunResult run(std::vector<std::string> args) const {
+        args.insert(args.end(), {"--access", std::string("library:") + SIMBOARD_LIBRARY, "--measured", kMeasured,
+                                 "--delay", "3"});
+        return runProcess(program, args, "", root.path(),
+                          {"XDG_CONFIG_HOME=" + user.parent_path().string(),
+                           "TOLBRUN_SIMBOARD=" + (root / "simboard.cfg").string()});
+    }
+    // Where the calibration of this process's user goes: the machine's for root.
+    fs::path own() const { return geteuid() == 0 ? system : user; }
+
+    TempDir root;
+    const fs::path lib = root / "usr/lib/tolbrun";
+    fs::path program = lib / "tolbrun-calibrate";
+    const fs::path system = root / "etc/tolbrun";
+    const fs::path user = root / "home/.config/tolbrun";
+    const std::string beside = "access=library:/nonexistent/beside.so\r\n";
+};
+
+TEST(CalibrateThePackage, WritesTheMachinesFileForRootAndTheUsersOtherwiseNeverBesideItself) {
+    UnpackedPackage package;
+    const RunResult run = package.run({});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(readFile(package.own() / "fenwax.cfg").find("\nvddvar=58,73,87,102,116,131,145,160\r\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\nWrote " + package.own().string() + "/fenwax.cfg:\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(package.lib / "fenwax.cfg"), package.beside);
+    EXPECT_EQ(std::distance(fs::directory_iterator(package.lib), fs::directory_iterator()), 2);
+}
+
+// A file tolbrun reads first would hide the new one: refused, unless --force.
+TEST(CalibrateShadowed, IsToldAndRefusedUnlessForced) {
+    UnpackedPackage package;
+    fs::path first = package.user, target = package.system;
+    const std::string old = "access=library:" + std::string(SIMBOARD_LIBRARY) + "\r\nmaxerr=7\r\n";
+    if (geteuid() == 0) {
+        // Root's own file, read before the machine's.
+        fs::create_directories(first);
+        writeFile(first / "fenwax.cfg", old);
+    } else {
+        // A user's portable layout: the old file beside a program the user may not write.
+        first = package.root / "portable";
+        target = package.user;
+        fs::create_directories(first);
+        package.program = first / "tolbrun-calibrate";
+        fs::copy_file(TOLBRUN_CALIBRATE_BINARY, package.program);
+        writeFile(first / "fenwax.cfg", old);
+        fs::permissions(first, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const std::string told = "tolbrun reads " + first.string() + "/fenwax.cfg before " + target.string() +
+                             "/fenwax.cfg, where the new calibration goes: it would not be used. Remove " +
+                             first.string() + "/fenwax.cfg, or write the new file anyway with --force.\n";
+    const RunResult refused = package.run({});
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(refused.output, told + kStopped);
+    EXPECT_FALSE(fs::exists(target / "fenwax.cfg"));
+
+    const RunResult forced = package.run({"--force"});
+    ASSERT_EQ(forced.status, 0) << forced.output;
+    EXPECT_EQ(forced.output.rfind(told, 0), 0u) << forced.output;
+    EXPECT_NE(forced.output.find("tolbrun reads " + first.string() + "/fenwax.cfg before the new file: remove " +
+                                 first.string() + "/fenwax.cfg to use the new calibration.\n"),
+              std::string::npos)
+        << forced.output;
+    EXPECT_NE(readFile(target / "fenwax.cfg").find("\r\nmaxerr=7\r\n"), std::string::npos);
+    EXPECT_EQ(readFile(first / "fenwax.cfg"), old);
 }
 
 struct Usage {
