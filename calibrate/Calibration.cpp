@@ -123,6 +123,29 @@ bool askMeter(double& volts) {
     }
 }
 
+// Sets the code and asks for the meter; false at end of input.
+bool takeReading(Calibration& c, int code, double& volts) {
+    c.board.setVdd(code);
+    printf("Potentiometer code %d.\n", code);
+    return askMeter(volts);
+}
+
+// After a refused fit: which reading to take again (its index), or -1 for Enter (stop);
+// false at end of input.
+bool askRetake(int& index) {
+    std::string answer;
+    for (;;) {
+        printf("Take a reading again: type its code (60, 120 or 180), or Enter to stop: ");
+        if (!readAnswer(answer)) return false;
+        index = -1;
+        if (answer.empty()) return true;
+        for (int i = 0; i < static_cast<int>(std::size(kReadingCodes)); ++i)
+            if (answer == std::to_string(kReadingCodes[i])) index = i;
+        if (index >= 0) return true;
+        printf("Type 60, 120 or 180, or Enter to stop.\n");
+    }
+}
+
 bool takeReadings(Calibration& c) {
     std::string answer;
     printf("\nRemove any chip from the socket. Put the meter (DC volts) on the socket's supply pin\n"
@@ -134,13 +157,26 @@ bool takeReadings(Calibration& c) {
     c.board.setVdd(kReadingCodes[0]);
     c.board.powerUp();
     for (int code : kReadingCodes) {
-        c.board.setVdd(code);
-        printf("Potentiometer code %d.\n", code);
         double volts = 0;
-        if (!askMeter(volts)) return false;
+        if (!takeReading(c, code, volts)) return false;
         c.readings.push_back({code, volts});
     }
     return true;
+}
+
+// At the terminal a refused fit lets the user take the mistyped reading again, until the
+// fit is accepted or the user stops. Returns kGoOn, or the status to end with.
+constexpr int kGoOn = -1;
+int retakeUntilFitted(Calibration& c, SupplyFit& fit) {
+    while (!fit.accepted) {
+        printf("%s\n", fit.refusal.c_str());
+        int index = -1;
+        if (!askRetake(index)) return stopped(c, "\nEnd of input.");
+        if (index < 0) return stopped(c, "");
+        if (!takeReading(c, kReadingCodes[index], c.readings[index].volts)) return stopped(c, "\nEnd of input.");
+        fit = fitReadings(c.readings);
+    }
+    return kGoOn;
 }
 
 // Sets each code and lets the user accept it or move it by one; false at end of input.
@@ -184,11 +220,14 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         printf("\nfenwax.cfg would read (--dry-run, nothing written):\n%s", text.c_str());
         return kCalibrateWritten;
     }
+    const bool replaces = !c.oldText.empty() && c.place.source == c.place.target;
+    const bool firstBackup = !std::filesystem::exists(c.place.target + "fenwax.cfg.bak");
     if (!writeSettingsFile(c.place.target, text)) return kCalibrateRefused;
     if (c.place.shadowed) printShadowed(c.place, true);
-    const bool backedUp = !c.oldText.empty() && c.place.source == c.place.target;
-    printf("\nWrote %sfenwax.cfg%s:\n%s", c.place.target.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
-           text.c_str());
+    const char* backup = !replaces      ? ""
+                         : firstBackup ? " (the old one is fenwax.cfg.bak)"
+                                       : " (fenwax.cfg.bak keeps the first one)";
+    printf("\nWrote %sfenwax.cfg%s:\n%s", c.place.target.c_str(), backup, text.c_str());
     return kCalibrateWritten;
 }
 
@@ -212,6 +251,10 @@ int calibrate(Calibration& c) {
     const bool interactive = c.readings.empty();
     if (interactive && !takeReadings(c)) return stopped(c, "\nEnd of input.");
     SupplyFit fit = fitReadings(c.readings);
+    if (interactive && !fit.accepted) {
+        const int status = retakeUntilFitted(c, fit);
+        if (status != kGoOn) return status;
+    }
     if (!fit.accepted) return stopped(c, fit.refusal.c_str());
     printf("Fit: code = %.3f * V %+.3f\n", fit.slope, fit.offset);
     if (interactive && !confirmCodes(c, fit)) return stopped(c, "\nEnd of input.");

@@ -11,7 +11,8 @@ set(pkg_examples
   ${CMAKE_SOURCE_DIR}/examples/blink452.asm ${CMAKE_SOURCE_DIR}/examples/blink452.hex)
 
 # tolbrun_staged_text(<source> <staged name> [<from> <to>]...): the source with the texts
-# replaced, into the staging directory.
+# replaced, into the staging directory. file(READ) drops carriage returns, and a ';' in a text splits it: lines end in \n, texts
+# are parts of one line.
 function(tolbrun_staged_text source name)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
@@ -50,9 +51,18 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME tolbrun-${PROJECT_VERSION}-win32)
   endif()
   tolbrun_staged_text(${CMAKE_SOURCE_DIR}/README.md README.txt "\r\n" "\n" "\n" "\r\n")
-  # The simulated board's settings, its library named from tolbrun.exe's folder.
+  # The simulated board's settings, its library named from tolbrun.exe's folder, with the
+  # advice for Windows.
   tolbrun_staged_text(${CMAKE_SOURCE_DIR}/examples/fenwax.cfg sim-fenwax.cfg
-    "library:libsimboard.so" "library:sim\\WINIO.dll")
+    "library:libsimboard.so" "library:sim\\WINIO.dll"
+    "(libsimboard.so, see simboard.cfg)" "(sim\\WINIO.dll, see sim\\simboard.cfg)"
+    "folder, or ppdev or ppdev:/dev/parportN (Linux), direct"
+    "folder of tolbrun.exe, or inpout, inpout:PATH, direct (9x/ME)"
+    "For a real board: access=ppdev, port= its address, and vddvar= the"
+    "For a real board: your own fenwax.cfg back (sim\\README.txt), with"
+    "values the calibration program measured for that board."
+    "access=inpout, port= its address and the vddvar= tolbrun-calibrate measured."
+    "\n" "\r\n")
 
   install(TARGETS tolbrun RUNTIME DESTINATION .)
   if(TARGET tolbrun-calibrate)

@@ -188,6 +188,9 @@ win=$scratch/windows/$top
 expect_in "$(cat "$win/fenwax.cfg")" "TO BE CALIBRATED" "the zip's fenwax.cfg"
 if grep -qi '^vddvar' "$win/fenwax.cfg"; then fail "the zip's fenwax.cfg holds a calibration"; fi
 
+if grep -qiE 'ppdev|linux|\.so\b' "$win/sim/fenwax.cfg"; then fail "the zip's sim\\fenwax.cfg gives Linux advice"; fi
+grep -qF 'access=inpout' "$win/sim/fenwax.cfg" || fail "the zip's sim\\fenwax.cfg does not name InpOut"
+
 # The note's way of trying the simulated board.
 WINEPREFIX=$scratch/wine
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -145,14 +145,34 @@ TEST_P(CalibrateStops, LeavesTheOldFileWithOneLineAndStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrateStops,
     testing::Values(
-        Stopped{"ReadingsGoDown", "\n6.2\n4.1\n2.0\n",
-                "Refused: the readings do not rise with the code (6.200 V at code 60, 4.100 V at code 120)"},
+        Stopped{"ReadingsGoDown", "\n6.2\n4.1\n2.0\n\n",
+                "Refused: the readings do not rise with the code (6.200 V at code 60, 4.100 V at code 120)\n"
+                "Take a reading again: type its code (60, 120 or 180), or Enter to stop: "},
         Stopped{"WildlyOffReading", "\n2.067\n4.6\n6.214\n",
                 "Refused: the reading at code 60 (2.067 V) lies 0.119 V off the line through all readings (at "
-                "most 0.05 V)"},
+                "most 0.05 V)\nTake a reading again: type its code (60, 120 or 180), or Enter to stop: \n"
+                "End of input."},
+        Stopped{"OffAgainAfterARetake", "\n2.067\n4.6\n6.214\n120\n4.5\n\n",
+                "Potentiometer code 120.\nMeter reads (V): Refused: the reading at code 60 (2.067 V) lies 0.099 V "
+                "off the line through all readings (at most 0.05 V)\nTake a reading again: type its code (60, 120 "
+                "or 180), or Enter to stop: "},
         Stopped{"EndOfInputAtAReading", "\n2.067\n", "Meter reads (V): \nEnd of input."},
         Stopped{"EndOfInputAtACheck", "\n2.067\n4.107\n6.214\n\n\n", "(Enter, + or -): \nEnd of input."}),
     [](const testing::TestParamInfo<Stopped>& info) { return std::string(info.param.name); });
+
+// A typo in one reading asks for that reading again, not for the whole calibration.
+TEST(CalibrateRetake, AMistypedReadingIsTakenAgain) {
+    CalibrateInstall board;
+    const RunResult run = board.run({"--delay", "3"}, "\n2.067\n41.07\n6.214\n12\n120\n4.107\n" + std::string(8, '\n'));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Take a reading again: type its code (60, 120 or 180), or Enter to stop: Type 60, 120 "
+                              "or 180, or Enter to stop.\nTake a reading again: type its code (60, 120 or 180), or "
+                              "Enter to stop: Potentiometer code 120.\nMeter reads (V): Fit: "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(board.vddvar(), numbers("58,73,87,102,116,131,145,160")) << run.output;
+    EXPECT_NE(board.settings().find("(code=volts): 60=2.067 120=4.107\r\n"), std::string::npos) << board.settings();
+}
 
 // Ctrl-C and SIGTERM at a question: board down, port released, nothing written, status 1.
 TEST(CalibrateInterrupted, CtrlCAndSigtermAtAQuestion) {
@@ -331,6 +351,9 @@ struct Usage {
 TEST(CalibrateUsage, BadCommandLinesEndWithStatus2) {
     const std::vector<Usage> cases = {
         {{"--help"}, 0, "Use: tolbrun-calibrate [options]\n"},
+        {{"--help"}, 0, "  --access METHOD   port access: ppdev, ppdev:DEVICE, direct, library:PATH,\n"
+                        "                    inpout or inpout:PATH (default: access= of fenwax.cfg,\n"},
+        {{"--help"}, 0, "  --force           write fenwax.cfg even where tolbrun reads another one first\n"},
         {{"--bogus"}, 2, "Unknown option: --bogus (see tolbrun-calibrate --help)\n"},
         {{"--wiring", "3"}, 2, "Cannot use --wiring 3 (see tolbrun-calibrate --help)\n"},
         {{"--measured=60=2.0,120=4.0"}, 2, "Cannot use --measured 60=2.0,120=4.0 (see"},
