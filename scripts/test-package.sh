@@ -31,9 +31,8 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLBRUN_TESTS=OFF \
-  -DTOLBRUN_BENCH=OFF >/dev/null
-cmake --build build-package -j "$jobs"
+  cmake --preset package >/dev/null
+cmake --build --preset package -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 rm -f build-package/tolbrun_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
@@ -168,9 +167,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 echo "== Windows zip"
-cmake -S . -B build-package-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo --no-warn-unused-cli >/dev/null
-cmake --build build-package-windows -j "$jobs"
+cmake --preset package-windows --no-warn-unused-cli >/dev/null
+cmake --build --preset package-windows -j "$jobs"
 rm -f build-package-windows/tolbrun-*.zip
 (cd build-package-windows && cpack -G ZIP >/dev/null)
 zip=$root/build-package-windows/tolbrun-$version-win64.zip
