@@ -1,5 +1,6 @@
 #include "calibrate/SettingsPlace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -52,8 +53,10 @@ bool findSettingsPlace(SettingsPlace& place, ProgrammerSettings& settings) {
     const int source = indexOfDir(dirs, place.source);
     const std::vector<int> wanted = candidates(dirs, source, executable.c_str());
     std::string refused;
+    std::vector<int> tried;
     for (int i : wanted) {
-        if (i < 0) continue;
+        if (i < 0 || std::find(tried.begin(), tried.end(), i) != tried.end()) continue;
+        tried.push_back(i);
         if (!canWriteIn(dirs.dir[i])) {
             refused += refused.empty() ? dirs.dir[i] : std::string(", ") + dirs.dir[i];
             continue;

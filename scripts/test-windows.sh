@@ -2,11 +2,11 @@
 # The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll and
 # inpoutx64.dll with mingw-w64 into build-windows, then runs under wine the platform checks
 # and the end-to-end suite, which runs the same sessions on the Linux and the Windows binary
-# and compares them.
+# and compares them. JOBS limits the build jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
 
 # cross_build <triple> <preset>: tolbrun.exe, tolbrun-calibrate.exe, WINIO.dll and the
