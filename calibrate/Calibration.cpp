@@ -12,6 +12,7 @@
 
 #include "calibrate/Options.h"
 #include "calibrate/SettingsFile.h"
+#include "calibrate/SettingsPlace.h"
 #include "config/ConfigFiles.h"
 #include "port/PortBackends.h"
 #include "board/ProgrammerBoard.h"
@@ -28,49 +29,6 @@ constexpr int kReadsPerSample = 100;
 constexpr double kClockDelayNs = 1000.0;
 constexpr char kNotWritten[] = "Calibration stopped: fenwax.cfg not written.\n";
 
-// A directory a file can be written in, made when it is missing.
-bool canWriteIn(const std::string& directory) {
-    std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
-    const std::string probe = directory + ".tolbrun-calibrate-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (!file) return false;
-    std::fclose(file);
-    std::remove(probe.c_str());
-    return true;
-}
-
-// The old fenwax.cfg comes from the first of tolbrun's directories that holds it (source).
-// The new one goes there when that directory may be written, else into the first that may
-// of the executable's and the user's directory (TOLBRUN_CONFIG_DIR alone when it is set).
-// False when there is no such directory.
-bool findSettings(std::string& source, std::string& target, ProgrammerSettings& settings) {
-    std::string executable;
-    if (!platform::executableDirectory(executable)) return false;
-    const platform::ConfigDirs dirs = platform::configDirs(executable.c_str());
-    char found[platform::kConfigDirLength] = {};
-    if (loadSettings(dirs, settings, found)) source = found;
-    if (!source.empty() && canWriteIn(source)) {
-        target = source;
-        return true;
-    }
-    const int writable = platform::configDirRestricted() ? 1 : 2;  // never the system's directory
-    for (int i = 0; i < dirs.count && i < writable; ++i) {
-        if (!canWriteIn(dirs.dir[i])) continue;
-        target = dirs.dir[i];
-        return true;
-    }
-    return false;
-}
-
-// Where the new file is read after an older one that tolbrun finds first.
-void warnIfShadowed(const std::string& source, const std::string& target) {
-    if (source.empty() || source == target) return;
-    printf("%sfenwax.cfg cannot be replaced; the new one goes to %s, but tolbrun reads %s first "
-           "while that file is there.\n",
-           source.c_str(), target.c_str(), source.c_str());
-}
-
 std::string readWhole(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -81,8 +39,7 @@ std::string readWhole(const std::string& file) {
 // Everything the run uses, with the board's objects wired together.
 struct Calibration {
     CalibrateOptions options;
-    std::string source;     // where the old fenwax.cfg was found (empty: none)
-    std::string directory;  // where the new one goes
+    SettingsPlace place;
     std::string oldText;
     ProgrammerSettings settings;
     PortBackends backends;
@@ -167,6 +124,29 @@ bool askMeter(double& volts) {
     }
 }
 
+// Sets the code and asks for the meter; false at end of input.
+bool takeReading(Calibration& c, int code, double& volts) {
+    c.board.setVdd(code);
+    printf("Potentiometer code %d.\n", code);
+    return askMeter(volts);
+}
+
+// After a refused fit: which reading to take again (its index), or -1 for Enter (stop);
+// false at end of input.
+bool askRetake(int& index) {
+    std::string answer;
+    for (;;) {
+        printf("Take a reading again: type its code (60, 120 or 180), or Enter to stop: ");
+        if (!readAnswer(answer)) return false;
+        index = -1;
+        if (answer.empty()) return true;
+        for (int i = 0; i < static_cast<int>(std::size(kReadingCodes)); ++i)
+            if (answer == std::to_string(kReadingCodes[i])) index = i;
+        if (index >= 0) return true;
+        printf("Type 60, 120 or 180, or Enter to stop.\n");
+    }
+}
+
 bool takeReadings(Calibration& c) {
     std::string answer;
     printf("\nRemove any chip from the socket. Put the meter (DC volts) on the socket's supply pin\n"
@@ -178,13 +158,26 @@ bool takeReadings(Calibration& c) {
     c.board.setVdd(kReadingCodes[0]);
     c.board.powerUp();
     for (int code : kReadingCodes) {
-        c.board.setVdd(code);
-        printf("Potentiometer code %d.\n", code);
         double volts = 0;
-        if (!askMeter(volts)) return false;
+        if (!takeReading(c, code, volts)) return false;
         c.readings.push_back({code, volts});
     }
     return true;
+}
+
+// At the terminal a refused fit lets the user take the mistyped reading again, until the
+// fit is accepted or the user stops. Returns kGoOn, or the status to end with.
+constexpr int kGoOn = -1;
+int retakeUntilFitted(Calibration& c, SupplyFit& fit) {
+    while (!fit.accepted) {
+        printf("%s\n", fit.refusal.c_str());
+        int index = -1;
+        if (!askRetake(index)) return stopped(c, "\nEnd of input.");
+        if (index < 0) return stopped(c, "");
+        if (!takeReading(c, kReadingCodes[index], c.readings[index].volts)) return stopped(c, "\nEnd of input.");
+        fit = fitReadings(c.readings);
+    }
+    return kGoOn;
 }
 
 // Sets each code and lets the user accept it or move it by one; false at end of input.
@@ -218,7 +211,7 @@ std::string today() {
 // From the moment the new file is in place an interrupt says so, and ends as a written run.
 void noteWritten(Calibration& c) {
     static std::string note;  // the handler prints it: it must outlive the run
-    note = "Calibration stopped: " + c.directory + "fenwax.cfg written.\n";
+    note = "Calibration stopped: " + c.place.target + "fenwax.cfg written.\n";
     installInterruptShutdown(c.port, kCalibrateWritten, note.c_str());
 }
 
@@ -235,27 +228,34 @@ int finish(Calibration& c, const SupplyFit& fit, int delay) {
         printf("\nfenwax.cfg would read (--dry-run, nothing written):\n%s", text.c_str());
         return kCalibrateWritten;
     }
+    const bool replaces = !c.oldText.empty() && c.place.source == c.place.target;
+    const bool firstBackup = !std::filesystem::exists(c.place.target + "fenwax.cfg.bak");
     bool written = false;
     {
         // A signal meanwhile takes effect once the new file is in place or gone, and says which.
         InterruptDeferral deferral;
-        written = writeSettingsFile(c.directory, text);
+        written = writeSettingsFile(c.place.target, text);
         if (written) noteWritten(c);
     }
     if (!written) return kCalibrateRefused;
-    warnIfShadowed(c.source, c.directory);
-    const bool backedUp = !c.oldText.empty() && c.source == c.directory;
-    printf("\nWrote %sfenwax.cfg%s:\n%s", c.directory.c_str(), backedUp ? " (the old one is fenwax.cfg.bak)" : "",
-           text.c_str());
+    if (c.place.shadowed) printShadowed(c.place, true);
+    const char* backup = !replaces      ? ""
+                         : firstBackup ? " (the old one is fenwax.cfg.bak)"
+                                       : " (fenwax.cfg.bak keeps the first one)";
+    printf("\nWrote %sfenwax.cfg%s:\n%s", c.place.target.c_str(), backup, text.c_str());
     return kCalibrateWritten;
 }
 
 int calibrate(Calibration& c) {
-    if (!findSettings(c.source, c.directory, c.settings)) {
-        printf("No directory to write fenwax.cfg in: neither this program's nor the user's may be written.\n");
-        return kCalibrateRefused;
+    if (!findSettingsPlace(c.place, c.settings)) return kCalibrateRefused;
+    if (c.place.shadowed) {
+        printShadowed(c.place, false);
+        if (!c.options.force) {
+            printf("%s", kNotWritten);
+            return kCalibrateRefused;
+        }
     }
-    if (!c.source.empty()) c.oldText = readWhole(c.source + "fenwax.cfg");
+    if (!c.place.source.empty()) c.oldText = readWhole(c.place.source + "fenwax.cfg");
     if (!c.options.access.empty()) snprintf(c.settings.access, sizeof c.settings.access, "%s", c.options.access.c_str());
     if (c.options.port >= 0) c.settings.port = c.options.port;
     if (!openBoard(c)) return kCalibrateRefused;
@@ -266,6 +266,10 @@ int calibrate(Calibration& c) {
     const bool interactive = c.readings.empty();
     if (interactive && !takeReadings(c)) return stopped(c, "\nEnd of input.");
     SupplyFit fit = fitReadings(c.readings);
+    if (interactive && !fit.accepted) {
+        const int status = retakeUntilFitted(c, fit);
+        if (status != kGoOn) return status;
+    }
     if (!fit.accepted) return stopped(c, fit.refusal.c_str());
     printf("Fit: code = %.3f * V %+.3f\n", fit.slope, fit.offset);
     if (interactive && !confirmCodes(c, fit)) return stopped(c, "\nEnd of input.");

@@ -70,8 +70,8 @@ bool parseOptions(int argc, char** argv, CalibrateOptions& options) {
             options.help = true;
             continue;
         }
-        if (!joined && name == "--dry-run") {
-            options.dryRun = true;
+        if (!joined && (name == "--dry-run" || name == "--force")) {
+            (name == "--force" ? options.force : options.dryRun) = true;
             continue;
         }
         if (!takesValue(name)) {
@@ -97,8 +97,9 @@ void printCalibrateUsage() {
     printf("Use: tolbrun-calibrate [options]\n"
            "Finds the programmer board, measures the bit-clock delay, calibrates the socket's\n"
            "supply voltage with your multimeter and writes fenwax.cfg for tolbrun.\n"
-           "  --access METHOD   port access: ppdev, ppdev:DEVICE, direct or library:PATH\n"
-           "                    (default: access= of fenwax.cfg, else the platform's own)\n"
+           "  --access METHOD   port access: ppdev, ppdev:DEVICE, direct, library:PATH,\n"
+           "                    inpout or inpout:PATH (default: access= of fenwax.cfg,\n"
+           "                    else the platform's own)\n"
            "  --port ADDR       board address, hexadecimal; 0 searches 378, 278, 3BC\n"
            "                    (default: port= of fenwax.cfg, else search)\n"
            "  --delay N         bit-clock delay in status reads instead of measuring it\n"
@@ -106,6 +107,11 @@ void printCalibrateUsage() {
            "  --measured CODE=VOLTS,CODE=VOLTS,...\n"
            "                    meter readings taken before (at least three); nothing is asked\n"
            "  --dry-run         show the new fenwax.cfg instead of writing it\n"
+           "  --force           write fenwax.cfg even where tolbrun reads another one first\n"
            "  --help            this text\n"
+           "fenwax.cfg goes where tolbrun reads it: into TOLBRUN_CONFIG_DIR when set; from the\n"
+           "package, into /etc/tolbrun/ for root and ~/.config/tolbrun/ for a user; else beside\n"
+           "the old file when it may be written, else beside this program, else into the\n"
+           "user's directory.\n"
            "Exit status: 0 written, 1 refused or stopped (nothing written), 2 bad usage.\n");
 }

@@ -13,6 +13,7 @@ struct CalibrateOptions {
     int wiring = 1;
     std::vector<MeterReading> measured;  // empty: ask for the readings
     bool dryRun = false;
+    bool force = false;  // write even where tolbrun reads another fenwax.cfg first
     bool help = false;
 };
 

@@ -88,7 +88,8 @@ public:
 
 private:
     void take(const std::string& line) {
-        if (line.rfind(kStampPrefix, 0) == 0) return;
+        inNotice = line.rfind(kNoticePrefix, 0) == 0 || (inNotice && line.rfind(kNoticeIndent, 0) == 0);
+        if (inNotice || line.rfind(kStampPrefix, 0) == 0) return;
         bool replaced = false;
         for (int key = kPort; key < kKeyCount; ++key) {
             if (key == kAccess && settings.access.empty()) continue;
@@ -116,6 +117,7 @@ private:
     std::string text;
     bool written[kKeyCount] = {};
     bool stamped = false;
+    bool inNotice = false;
 };
 
 bool writeWhole(const fs::path& file, const std::string& text) {
@@ -141,7 +143,8 @@ bool writeSettingsFile(const std::string& directory, const std::string& text) {
         fs::remove(temporary, error);
         return false;
     }
-    if (fs::exists(file) && !fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error)) {
+    // The backup keeps the first file: the one from before any calibration.
+    if (fs::exists(file) && !fs::exists(backup) && !fs::copy_file(file, backup, error)) {
         printf("Cannot keep the old file as %s: %s\n", backup.string().c_str(), error.message().c_str());
         fs::remove(temporary, error);
         return false;

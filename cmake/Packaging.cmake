@@ -11,7 +11,8 @@ set(pkg_examples
   ${CMAKE_SOURCE_DIR}/examples/blink452.asm ${CMAKE_SOURCE_DIR}/examples/blink452.hex)
 
 # tolbrun_staged_text(<source> <staged name> [<from> <to>]...): the source with the texts
-# replaced, into the staging directory.
+# replaced, into the staging directory. file(READ) drops carriage returns, and a ';' in a text splits it: lines end in \n, texts
+# are parts of one line.
 function(tolbrun_staged_text source name)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
@@ -22,6 +23,8 @@ function(tolbrun_staged_text source name)
   endwhile()
   file(WRITE ${pkg_staged}/${name} "${text}")
 endfunction()
+
+include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME tolbrun)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -48,9 +51,18 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME tolbrun-${PROJECT_VERSION}-win32)
   endif()
   tolbrun_staged_text(${CMAKE_SOURCE_DIR}/README.md README.txt "\r\n" "\n" "\n" "\r\n")
-  # The simulated board's settings, its library named from tolbrun.exe's folder.
+  # The simulated board's settings, its library named from tolbrun.exe's folder, with the
+  # advice for Windows.
   tolbrun_staged_text(${CMAKE_SOURCE_DIR}/examples/fenwax.cfg sim-fenwax.cfg
-    "library:libsimboard.so" "library:sim\\WINIO.dll")
+    "library:libsimboard.so" "library:sim\\WINIO.dll"
+    "(libsimboard.so, see simboard.cfg)" "(sim\\WINIO.dll, see sim\\simboard.cfg)"
+    "folder, or ppdev or ppdev:/dev/parportN (Linux), direct"
+    "folder of tolbrun.exe, or inpout, inpout:PATH, direct (9x/ME)"
+    "For a real board: access=ppdev, port= its address, and vddvar= the"
+    "For a real board: your own fenwax.cfg back (sim\\README.txt), with"
+    "values the calibration program measured for that board."
+    "access=inpout, port= its address and the vddvar= tolbrun-calibrate measured."
+    "\n" "\r\n")
 
   install(TARGETS tolbrun RUNTIME DESTINATION .)
   if(TARGET tolbrun-calibrate)
@@ -71,10 +83,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   file(WRITE ${pkg_staged}/conffiles "/etc/tolbrun/pic.cfg\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg_staged}/conffiles ${pkg_source}/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg_staged}/conffiles ${pkg_source}/postinst ${pkg_source}/postrm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-  # The real programs in lib/tolbrun, links to them in bin.
+  # Every destination is relative to the prefix given at install time. The real programs in
+  # PREFIX/lib/tolbrun (the package's own directory, as the programs expect it), links to
+  # them in bin.
   set(libdir lib/tolbrun)
   set(programs tolbrun)
   if(TARGET tolbrun-calibrate)
@@ -85,9 +99,19 @@ else()
   foreach(link ${programs} sim/tolbrun-demo)
     get_filename_component(name ${link} NAME)
     file(CREATE_LINK ../${libdir}/${link} ${pkg_staged}/bin/${name} SYMBOLIC)
-    install(FILES ${pkg_staged}/bin/${name} DESTINATION bin)
+    install(FILES ${pkg_staged}/bin/${name} DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/examples/pic.cfg DESTINATION /etc/tolbrun)
+  # pic.cfg into the system configuration directory of the prefix the install is given, as
+  # GNUInstallDirs names it: /etc/tolbrun for /usr (the package), else PREFIX/etc/tolbrun.
+  install(CODE "set(tolbrun_pic_cfg \"${CMAKE_SOURCE_DIR}/examples/pic.cfg\")")
+  install(CODE [[
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      set(tolbrun_etc /etc/tolbrun)
+    else()
+      set(tolbrun_etc "${CMAKE_INSTALL_PREFIX}/etc/tolbrun")
+    endif()
+    file(INSTALL "${tolbrun_pic_cfg}" DESTINATION "${tolbrun_etc}")
+  ]])
 
   # The simulated board and everything its demo needs.
   install(TARGETS simboard LIBRARY DESTINATION ${libdir}/sim PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -97,11 +121,11 @@ else()
           DESTINATION ${libdir}/sim)
 
   install(FILES ${pkg_source}/60-tolbrun-parport.rules DESTINATION lib/udev/rules.d)
-  install(FILES ${CMAKE_SOURCE_DIR}/completion/tolbrun DESTINATION share/bash-completion/completions)
+  install(FILES ${CMAKE_SOURCE_DIR}/completion/tolbrun DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
   if(TARGET tolbrun-calibrate)
     file(CREATE_LINK tolbrun ${pkg_staged}/tolbrun-calibrate-completion SYMBOLIC)
     install(FILES ${pkg_staged}/tolbrun-calibrate-completion
-            DESTINATION share/bash-completion/completions RENAME tolbrun-calibrate)
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tolbrun-calibrate)
   endif()
 
   # Manual pages and the changelog, compressed as Debian wants them.
@@ -123,10 +147,10 @@ else()
                     COMMAND_ERROR_IS_FATAL ANY)
   endwhile()
   foreach(page ${pages})
-    install(FILES ${pkg_staged}/man/${page}.1.gz DESTINATION share/man/man1)
+    install(FILES ${pkg_staged}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
 
-  set(docdir share/doc/tolbrun)
+  set(docdir ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${pkg_source}/copyright ${pkg_staged}/changelog.gz
           DESTINATION ${docdir})
   install(FILES ${pkg_examples} ${pkg_source}/fenwax.cfg DESTINATION ${docdir}/examples)

@@ -34,14 +34,23 @@ bool configDirRestricted() {
     return dir && *dir;
 }
 
-void appendConfigDir(ConfigDirs& dirs, const char* head, const char* tail) {
+int ConfigDirs::indexOf(ConfigDirKind wanted) const {
+    for (int i = 0; i < count; ++i)
+        if (kind[i] == wanted) return i;
+    return -1;
+}
+
+void appendConfigDir(ConfigDirs& dirs, const char* head, const char* tail, ConfigDirKind kind) {
     if (!head || !*head || dirs.count == kConfigDirsMax) return;
     char* path = dirs.dir[dirs.count];
     size_t n = 0;
     // The last join with nothing leaves the separator at the end.
     const bool fits = join(path, n, head) && join(path, n, tail) && join(path, n, "");
-    if (fits) ++dirs.count;
-    else path[0] = '\0';
+    if (!fits) {
+        path[0] = '\0';
+        return;
+    }
+    dirs.kind[dirs.count++] = kind;
 }
 
 ConfigDirs configDirs(const char* executableDir) {
@@ -50,8 +59,8 @@ ConfigDirs configDirs(const char* executableDir) {
         appendConfigDir(dirs, getenv("TOLBRUN_CONFIG_DIR"));
         return dirs;
     }
-    appendConfigDir(dirs, executableDir);
-    appendUserConfigDirs(dirs);
+    if (!installedLayout(executableDir)) appendConfigDir(dirs, executableDir, "", ConfigDirKind::executable);
+    appendUserConfigDirs(dirs, executableDir);
     return dirs;
 }
 

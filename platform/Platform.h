@@ -22,6 +22,8 @@ bool sameFile(const char* a, const char* b);
 char pathSeparator();
 // Windows NT family (always false elsewhere).
 bool isWindowsNT();
+// The process runs as root (always false on Windows).
+bool runsAsRoot();
 // Text of the platform line at start-up, e.g. "System - Linux\n".
 const char* systemLine();
 

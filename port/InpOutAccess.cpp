@@ -30,9 +30,15 @@ bool InpOutAccess::open() {
     detail.clear();
     handle = dynlib::load(file.c_str());
     if (!handle && !searched.empty()) handle = dynlib::load(searched.c_str());
-    if (!handle)
-        return fail("InpOut library %s cannot be loaded: put it beside tolbrun.exe (README.md says where to "
-                    "get it).");
+#ifdef _WIN32
+    constexpr char kNotLoaded[] =
+        "InpOut library %s cannot be loaded: put it beside tolbrun.exe (README.md says where to get it).";
+#else
+    constexpr char kNotLoaded[] =
+        "InpOut library %s cannot be loaded: access=inpout is a Windows access; on Linux use access=ppdev "
+        "(the default) or direct.";
+#endif
+    if (!handle) return fail(kNotLoaded);
     const auto driverOpen = dynlib::function<DriverOpenFn>(handle, "IsInpOutDriverOpen");
     inp32 = dynlib::function<InpFn>(handle, "Inp32");
     out32 = dynlib::function<OutFn>(handle, "Out32");
@@ -40,8 +46,8 @@ bool InpOutAccess::open() {
     if (missing) return fail("InpOut library %s has no function %s.", missing);
     if (!driverOpen())
         return fail("InpOut library %s cannot open its driver: run tolbrun once as administrator so that it "
-                    "can install it.\nOn Windows 11 with memory integrity (HVCI) or the vulnerable driver "
-                    "blocklist on, the driver may be blocked.");
+                    "can install it (on Windows 11 with memory integrity (HVCI) or the vulnerable driver "
+                    "blocklist on, the driver may be blocked).");
     return true;
 }
 

@@ -101,19 +101,23 @@ int PpdevAccess::listedBase(int n) const {
 }
 
 // No device to open: a driver not loaded, or only a USB printer cable; else the devices
-// exist but not the one wanted (text says which).
-bool PpdevAccess::failMissing(const char* text) {
+// exist but not the one wanted (text says which). A device named in fenwax.cfg is named.
+bool PpdevAccess::failMissing(const char* text, const char* device) {
     char dir[kPathLength * 2];
+    char named[kPathLength + 32] = "";
+    if (device) snprintf(named, sizeof named, "%s does not exist. ", device);
     if (system->anyEntry(rooted("/dev", dir), "parport"))
         snprintf(detail, sizeof detail, "%s: name one of the /dev/parport* devices (access=ppdev:/dev/parportN).",
                  text);
     else if (system->anyEntry(rooted("/dev/usb", dir), "lp"))
         snprintf(detail, sizeof detail,
-                 "Only a USB printer port (/dev/usb/lp*) here: a USB printer cable cannot drive the board's "
-                 "lines; a PCI/PCIe parallel port card or a board-side USB adapter is needed.");
+                 "%sOnly a USB printer port (/dev/usb/lp*) here: a USB printer cable cannot drive the board's "
+                 "lines; a PCI/PCIe parallel port card or a board-side USB adapter is needed.",
+                 named);
     else
         snprintf(detail, sizeof detail,
-                 "No parallel port device (/dev/parport*): load the drivers (sudo modprobe -a parport_pc ppdev).");
+                 "%sNo parallel port device (/dev/parport*): load the drivers (sudo modprobe -a parport_pc ppdev).",
+                 named);
     return false;
 }
 
@@ -121,7 +125,14 @@ bool PpdevAccess::failOpen(const char* path, int error) {
     if (error == EACCES || error == EPERM) {
         char file[kPathLength * 2];
         char group[64];
-        if (system->ownerGroup(rooted(path, file), group, sizeof group))
+        // Joining root is no advice: then only the udev rule gives the port to a user.
+        const bool known = system->ownerGroup(rooted(path, file), group, sizeof group);
+        if (known && strcmp(group, "root") == 0)
+            snprintf(detail, sizeof detail,
+                     "%s: permission denied; it belongs to the group root: install the udev rule of the packages "
+                     "(60-tolbrun-parport.rules), which gives the port to the user logged in at the machine.",
+                     path);
+        else if (known)
             snprintf(detail, sizeof detail,
                      "%s: permission denied; join the group %s that owns it (sudo usermod -aG %s $USER) and log "
                      "in again, or install the udev rule of the packages.",
@@ -138,7 +149,7 @@ bool PpdevAccess::failOpen(const char* path, int error) {
     } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
         char text[kPathLength + 32];
         snprintf(text, sizeof text, "%s does not exist", path);
-        return failMissing(text);
+        return failMissing(text, device[0] ? path : nullptr);
     } else {
         snprintf(detail, sizeof detail, "%s cannot be opened: %s.", path, strerror(error));
     }
@@ -153,6 +164,14 @@ bool PpdevAccess::openDevice(const char* path, int base) {
     if (system->ioctl(fd, kClaim, nullptr) != 0) {
         const int error = errno;
         system->close(fd);
+        // The file opened, but the parallel-port driver does not know it.
+        if (error == ENOTTY || error == EINVAL) {
+            snprintf(detail, sizeof detail,
+                     "%s is no parallel port device: name one of the /dev/parport* devices "
+                     "(access=ppdev:/dev/parportN).",
+                     path);
+            return false;
+        }
         return failOpen(path, error);
     }
     int forward = 0;

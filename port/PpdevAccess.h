@@ -49,7 +49,7 @@ private:
     };
     bool openDevice(const char* path, int base);
     bool failOpen(const char* path, int error);
-    bool failMissing(const char* text);
+    bool failMissing(const char* text, const char* device = nullptr);
     int listedBase(int n) const;
     const char* rooted(const char* path, char (&out)[kPathLength * 2]) const;
     Port* portAt(uint16_t address, int& reg);

@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-fuzz
 seconds="${FUZZ_SECONDS:-25}"
-cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLBRUN_FUZZ=ON -DTOLBRUN_TESTS=OFF -DTOLBRUN_BENCH=OFF >/dev/null
-cmake --build "$out" --target fuzz_targets -j"${FUZZ_JOBS:-6}" >/dev/null
+# The preset fuzz of CMakePresets.json builds into $out.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${FUZZ_JOBS:-6}" >/dev/null
 
 # Seeds made at run time: the shipped files and the assembled fixtures.
 seeds="$out/seeds"

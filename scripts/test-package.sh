@@ -31,9 +31,8 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLBRUN_TESTS=OFF \
-  -DTOLBRUN_BENCH=OFF >/dev/null
-cmake --build build-package -j "$jobs"
+  cmake --preset package >/dev/null
+cmake --build --preset package -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 rm -f build-package/tolbrun_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
@@ -98,7 +97,12 @@ ln -s ../real/tolbrun "$c/bin/tolbrun"
   TOLBRUN_CONFIG_DIR=$c/config complete_words "/P /V /R /B /? /s /alpha /beta2" tolbrun /
   TOLBRUN_CONFIG_DIR=$c/config complete_words "/B /beta2" tolbrun prog /b
   complete_words "/beside" "$c/bin/tolbrun" /BE
+  # The package's program reads nothing beside itself: the user's, then the system's.
+  printf '[BESIDEPKG]\r\n' >"$dest/usr/lib/tolbrun/pic.cfg"
   complete_words "/xdgchip" "$dest/usr/bin/tolbrun" prog /x
+  XDG_CONFIG_HOME=$c/none complete_words "/16f84a" "$dest/usr/bin/tolbrun" prog /16f84a
+  XDG_CONFIG_HOME=$c/none complete_words "" "$dest/usr/bin/tolbrun" prog /besidepkg
+  rm "$dest/usr/lib/tolbrun/pic.cfg"
   cd "$c/files" && complete_words "sub B.HEX a.hex" tolbrun ""
 )
 
@@ -124,10 +128,47 @@ else
   done
 fi
 
+echo "== the package's configuration directories"
+# Nothing is read from or written to /usr/lib/tolbrun: root's calibration goes to
+# /etc/tolbrun, a user's to ~/.config/tolbrun, and a purge removes what was written.
+printf 'access=library:/nonexistent/beside.so\r\n' >"$dest/usr/lib/tolbrun/fenwax.cfg"
+board=$scratch/board
+mkdir -p "$board" "$scratch/empty"
+printf 'chip=none\r\n' >"$board/simboard.cfg"
+calibrate=("$dest/usr/bin/tolbrun-calibrate" --access "library:$dest/usr/lib/tolbrun/sim/libsimboard.so"
+           --measured 60=2.067,120=4.107,180=6.214 --delay 3)
+log=$(cd "$scratch" && HOME=$scratch/empty "$dest/usr/bin/tolbrun" x </dev/null 2>&1) &&
+  fail "the unpacked tolbrun without fenwax.cfg ended with status 0"
+expect_in "$log" "Looked in: $scratch/empty/.config/tolbrun/, $dest/etc/tolbrun/" "the unpacked tolbrun"
+beside=$(ls "$dest/usr/lib/tolbrun")
+if [ "$(id -u)" -eq 0 ]; then
+  log=$(cd "$scratch" && HOME=$scratch/empty TOLBRUN_SIMBOARD=$board/simboard.cfg "${calibrate[@]}" </dev/null 2>&1) ||
+    fail "root's tolbrun-calibrate failed: $log"
+  expect_in "$log" "Wrote $dest/etc/tolbrun/fenwax.cfg:" "root's tolbrun-calibrate"
+  log=$(cd "$scratch" && HOME=$scratch/empty TOLBRUN_SIMBOARD=$board/simboard.cfg "$dest/usr/bin/tolbrun" x \
+        </dev/null 2>&1) || true
+  expect_in "$log" "Using port 0x378" "tolbrun after root's calibration"
+  if command -v setpriv >/dev/null; then
+    # The same as a user, in a home of its own.
+    chmod a+rx "$scratch"
+    chmod a+r "$board/simboard.cfg"
+    install -d -o nobody -g nogroup "$scratch/user"
+    log=$(cd "$scratch/user" && setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$scratch/user" \
+          TOLBRUN_SIMBOARD="$board/simboard.cfg" "${calibrate[@]}" </dev/null 2>&1) ||
+      fail "a user's tolbrun-calibrate failed: $log"
+    expect_in "$log" "Wrote $scratch/user/.config/tolbrun/fenwax.cfg:" "a user's tolbrun-calibrate"
+  fi
+  [ "$(ls "$dest/usr/lib/tolbrun")" = "$beside" ] || fail "the calibration wrote into /usr/lib/tolbrun"
+  printf 'chip=16F84A\r\ncounter=7\r\n' >"$dest/etc/tolbrun/recovery.cfg"
+  touch "$dest/etc/tolbrun/recovery.cfg.tmp" "$dest/etc/tolbrun/fenwax.cfg.bak"
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postrm >"$scratch/postrm"
+  DPKG_ROOT=$dest sh "$scratch/postrm" purge
+  [ "$(ls -A "$dest/etc/tolbrun")" = pic.cfg ] || fail "purge left $(ls -A "$dest/etc/tolbrun")"
+fi
+
 echo "== Windows zip"
-cmake -S . -B build-package-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo --no-warn-unused-cli >/dev/null
-cmake --build build-package-windows -j "$jobs"
+cmake --preset package-windows --no-warn-unused-cli >/dev/null
+cmake --build --preset package-windows -j "$jobs"
 rm -f build-package-windows/tolbrun-*.zip
 (cd build-package-windows && cpack -G ZIP >/dev/null)
 zip=$root/build-package-windows/tolbrun-$version-win64.zip
@@ -144,6 +185,9 @@ unzip -q "$zip" -d "$scratch/windows"
 win=$scratch/windows/$top
 expect_in "$(cat "$win/fenwax.cfg")" "TO BE CALIBRATED" "the zip's fenwax.cfg"
 if grep -qi '^vddvar' "$win/fenwax.cfg"; then fail "the zip's fenwax.cfg holds a calibration"; fi
+
+if grep -qiE 'ppdev|linux|\.so\b' "$win/sim/fenwax.cfg"; then fail "the zip's sim\\fenwax.cfg gives Linux advice"; fi
+grep -qF 'access=inpout' "$win/sim/fenwax.cfg" || fail "the zip's sim\\fenwax.cfg does not name InpOut"
 
 # The note's way of trying the simulated board.
 WINEPREFIX=$scratch/wine
@@ -167,7 +211,12 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tolbrun >/dev
   expect_in "$(MANWIDTH=200 man -P cat tolbrun 2>/dev/null)" "tolbrun - program PIC microcontrollers" "man tolbrun"
   mkdir -p "$scratch/nobody"
   log=$(cd "$scratch" && HOME=$scratch/nobody tolbrun x </dev/null 2>&1) && fail "tolbrun without fenwax.cfg ended with status 0"
-  expect_in "$log" "Looked in: /usr/lib/tolbrun/, $scratch/nobody/.config/tolbrun/, /etc/tolbrun/" "tolbrun without fenwax.cfg"
+  expect_in "$log" "Looked in: $scratch/nobody/.config/tolbrun/, /etc/tolbrun/" "tolbrun without fenwax.cfg"
+  log=$(cd "$scratch" && HOME=$scratch/nobody TOLBRUN_SIMBOARD=$board/simboard.cfg tolbrun-calibrate \
+        --access library:/usr/lib/tolbrun/sim/libsimboard.so --measured 60=2.067,120=4.107,180=6.214 --delay 3 \
+        </dev/null 2>&1) || fail "the installed tolbrun-calibrate failed: $log"
+  expect_in "$log" "Wrote /etc/tolbrun/fenwax.cfg:" "the installed tolbrun-calibrate"
   apt-get purge -y -q tolbrun >/dev/null
+  [ ! -e /etc/tolbrun ] || fail "apt-get purge left /etc/tolbrun: $(ls -A /etc/tolbrun)"
 fi
 echo "packages: $deb $zip"

@@ -2,25 +2,24 @@
 # The Windows build: cross-compiles tolbrun.exe and the simulated board's WINIO.dll and
 # inpoutx64.dll with mingw-w64 into build-windows, then runs under wine the platform checks
 # and the end-to-end suite, which runs the same sessions on the Linux and the Windows binary
-# and compares them.
+# and compares them. JOBS limits the build jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
 
-# cross_build <triple> <build dir>: tolbrun.exe, tolbrun-calibrate.exe, WINIO.dll and the
-# InpOut DLL (the simulated board) and the platform checks.
+# cross_build <triple> <preset>: tolbrun.exe, tolbrun-calibrate.exe, WINIO.dll and the
+# InpOut DLL (the simulated board) and the platform checks, in build-<preset> (the presets
+# of CMakePresets.json).
 cross_build() {
-  local arch=${1%%-*}
-  cmake -S . -B "$2" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$2" -j "$jobs" --target tolbrun tolbrun-calibrate simboard siminpout
+  cmake --preset "$2" >/dev/null
+  cmake --build --preset "$2" -j "$jobs" --target tolbrun tolbrun-calibrate simboard siminpout
   "$1-g++-posix" -std=c++20 -Wall -Wextra -Werror -O2 -static -I . \
-    tests/windows/platform_check.cpp platform/*.cpp platform/windows/*.cpp -o "$2/platform_check.exe"
+    tests/windows/platform_check.cpp platform/*.cpp platform/windows/*.cpp -o "build-$2/platform_check.exe"
 }
 
-cross_build "$triple" build-windows
+cross_build "$triple" windows
 
 # Nothing but the system's own DLLs may be needed beside the binaries.
 for binary in build-windows/tolbrun.exe build-windows/tolbrun-calibrate.exe build-windows/WINIO.dll \
@@ -50,7 +49,7 @@ echo pending | wine build-windows/platform_check.exe | tr -d '\r'
 # The 32-bit build where its compiler is installed; its checks where wine runs 32-bit code.
 builds=(build-windows)
 if command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  cross_build i686-w64-mingw32 build-windows32
+  cross_build i686-w64-mingw32 windows32
   if dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "ok installed"; then
     echo "== 32-bit platform checks under wine"
     echo pending | wine build-windows32/platform_check.exe | tr -d '\r'
@@ -60,12 +59,12 @@ fi
 
 # The Linux side of the comparison comes from the normal build (made here when run alone).
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset default >/dev/null
 fi
 cmake --build build -j "$jobs" --target windows_wine_test tolbrun simboard fixtures
 
 for windows_build in "${builds[@]}"; do
   echo "== $windows_build/tolbrun.exe under wine against the simulated board"
   TOLBRUN_WINDOWS_BUILD="$root/$windows_build" TOLBRUN_WINE="$(command -v wine)" \
-    ctest --test-dir build -R '(^|/)Wine' -j "$jobs" --output-on-failure --no-tests=error
+    ctest --test-dir build -L wine -j "$jobs" --output-on-failure --no-tests=error
 done

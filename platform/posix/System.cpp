@@ -50,6 +50,7 @@ bool sameFile(const char* a, const char* b) {
 
 char pathSeparator() { return '/'; }
 bool isWindowsNT() { return false; }
+bool runsAsRoot() { return geteuid() == 0; }
 const char* systemLine() { return "System - Linux\n"; }
 
 int64_t counterFrequency() {

@@ -4,6 +4,11 @@
 
 namespace platform {
 
-void appendUserConfigDirs(ConfigDirs& dirs) { appendConfigDir(dirs, getenv("APPDATA"), "tolbrun"); }
+// The zip is portable wherever it is unpacked.
+bool installedLayout(const char*) { return false; }
+
+void appendUserConfigDirs(ConfigDirs& dirs, const char*) {
+    appendConfigDir(dirs, getenv("APPDATA"), "tolbrun", ConfigDirKind::user);
+}
 
 }  // namespace platform

@@ -72,6 +72,8 @@ const char* systemLine() {
     return isWindowsNT() ? "System - Win NT/2000\n" : "System - Win 9X/ME\n";
 }
 
+bool runsAsRoot() { return false; }
+
 int64_t counterFrequency() {
     LARGE_INTEGER frequency;
     return QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;

@@ -2,7 +2,10 @@
 // a terminal or standard input: the meter is the simulated board's meter file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "calibrate/Terminal.h"
@@ -142,11 +145,17 @@ TEST_P(CalibrateStops, LeavesTheOldFileWithOneLineAndStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrateStops,
     testing::Values(
-        Stopped{"ReadingsGoDown", "\n6.2\n4.1\n2.0\n",
-                "Refused: the readings do not rise with the code (6.200 V at code 60, 4.100 V at code 120)"},
+        Stopped{"ReadingsGoDown", "\n6.2\n4.1\n2.0\n\n",
+                "Refused: the readings do not rise with the code (6.200 V at code 60, 4.100 V at code 120)\n"
+                "Take a reading again: type its code (60, 120 or 180), or Enter to stop: "},
         Stopped{"WildlyOffReading", "\n2.067\n4.6\n6.214\n",
                 "Refused: the reading at code 60 (2.067 V) lies 0.119 V off the line through all readings (at "
-                "most 0.05 V)"},
+                "most 0.05 V)\nTake a reading again: type its code (60, 120 or 180), or Enter to stop: \n"
+                "End of input."},
+        Stopped{"OffAgainAfterARetake", "\n2.067\n4.6\n6.214\n120\n4.5\n\n",
+                "Potentiometer code 120.\nMeter reads (V): Refused: the reading at code 60 (2.067 V) lies 0.099 V "
+                "off the line through all readings (at most 0.05 V)\nTake a reading again: type its code (60, 120 "
+                "or 180), or Enter to stop: "},
         Stopped{"EndOfInputAtAReading", "\n2.067\n", "Meter reads (V): \nEnd of input."},
         Stopped{"EndOfInputAtACheck", "\n2.067\n4.107\n6.214\n\n\n", "(Enter, + or -): \nEnd of input."},
         // A reading that is no voltage is asked for again.
@@ -159,6 +168,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n2.067\n4.107\n6.214\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n+\n\n\n\n\n\n\n\n\n",
                 "Refused: vddvar=73,73,87,102,116,131,145,160 is not eight rising codes, each 1 to 255"}),
     [](const testing::TestParamInfo<Stopped>& info) { return std::string(info.param.name); });
+
+// A typo in one reading asks for that reading again, not for the whole calibration.
+TEST(CalibrateRetake, AMistypedReadingIsTakenAgain) {
+    CalibrateInstall board;
+    const RunResult run = board.run({"--delay", "3"}, "\n2.067\n41.07\n6.214\n12\n120\n4.107\n" + std::string(8, '\n'));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Take a reading again: type its code (60, 120 or 180), or Enter to stop: Type 60, 120 "
+                              "or 180, or Enter to stop.\nTake a reading again: type its code (60, 120 or 180), or "
+                              "Enter to stop: Potentiometer code 120.\nMeter reads (V): Fit: "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(board.vddvar(), numbers("58,73,87,102,116,131,145,160")) << run.output;
+    EXPECT_NE(board.settings().find("(code=volts): 60=2.067 120=4.107\r\n"), std::string::npos) << board.settings();
+}
 
 // Ctrl-C and SIGTERM at a question: board down, port released, nothing written, status 1.
 TEST(CalibrateInterrupted, CtrlCAndSigtermAtAQuestion) {
@@ -294,6 +317,84 @@ TEST(CalibrateWithoutATerminal, NoBoardAtTheNamedPort) {
     EXPECT_EQ(board.settings(), old);
 }
 
+// A package unpacked into a scratch root: tolbrun-calibrate in ROOT/usr/lib/tolbrun/, a
+// fenwax.cfg beside it that must never be read, the user's directory in ROOT/home.
+class UnpackedPackage {
+public:
+    UnpackedPackage() {
+        fs::create_directories(lib);
+        fs::copy_file(TOLBRUN_CALIBRATE_BINARY, lib / "tolbrun-calibrate");
+        writeFile(lib / "fenwax.cfg", beside);
+        writeFile(root / "simboard.cfg", "chip=none\r\n");
+    }
+    RunResult run(std::vector<std::string> args) const {
+        args.insert(args.end(), {"--access", std::string("library:") + SIMBOARD_LIBRARY, "--measured", kMeasured,
+                                 "--delay", "3"});
+        return runProcess(program, args, "", root.path(),
+                          {"XDG_CONFIG_HOME=" + user.parent_path().string(),
+                           "TOLBRUN_SIMBOARD=" + (root / "simboard.cfg").string()});
+    }
+    // Where the calibration of this process's user goes: the machine's for root.
+    fs::path own() const { return geteuid() == 0 ? system : user; }
+
+    TempDir root;
+    const fs::path lib = root / "usr/lib/tolbrun";
+    fs::path program = lib / "tolbrun-calibrate";
+    const fs::path system = root / "etc/tolbrun";
+    const fs::path user = root / "home/.config/tolbrun";
+    const std::string beside = "access=library:/nonexistent/beside.so\r\n";
+};
+
+TEST(CalibrateThePackage, WritesTheMachinesFileForRootAndTheUsersOtherwiseNeverBesideItself) {
+    UnpackedPackage package;
+    const RunResult run = package.run({});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(readFile(package.own() / "fenwax.cfg").find("\nvddvar=58,73,87,102,116,131,145,160\r\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\nWrote " + package.own().string() + "/fenwax.cfg:\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(package.lib / "fenwax.cfg"), package.beside);
+    EXPECT_EQ(std::distance(fs::directory_iterator(package.lib), fs::directory_iterator()), 2);
+}
+
+// A file tolbrun reads first would hide the new one: refused, unless --force.
+TEST(CalibrateShadowed, IsToldAndRefusedUnlessForced) {
+    UnpackedPackage package;
+    fs::path first = package.user, target = package.system;
+    const std::string old = "access=library:" + std::string(SIMBOARD_LIBRARY) + "\r\nmaxerr=7\r\n";
+    if (geteuid() == 0) {
+        // Root's own file, read before the machine's.
+        fs::create_directories(first);
+        writeFile(first / "fenwax.cfg", old);
+    } else {
+        // A user's portable layout: the old file beside a program the user may not write.
+        first = package.root / "portable";
+        target = package.user;
+        fs::create_directories(first);
+        package.program = first / "tolbrun-calibrate";
+        fs::copy_file(TOLBRUN_CALIBRATE_BINARY, package.program);
+        writeFile(first / "fenwax.cfg", old);
+        fs::permissions(first, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const std::string told = "tolbrun reads " + first.string() + "/fenwax.cfg before " + target.string() +
+                             "/fenwax.cfg, where the new calibration goes: it would not be used. Remove " +
+                             first.string() + "/fenwax.cfg, or write the new file anyway with --force.\n";
+    const RunResult refused = package.run({});
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(refused.output, told + kStopped);
+    EXPECT_FALSE(fs::exists(target / "fenwax.cfg"));
+
+    const RunResult forced = package.run({"--force"});
+    ASSERT_EQ(forced.status, 0) << forced.output;
+    EXPECT_EQ(forced.output.rfind(told, 0), 0u) << forced.output;
+    EXPECT_NE(forced.output.find("tolbrun reads " + first.string() + "/fenwax.cfg before the new file: remove " +
+                                 first.string() + "/fenwax.cfg to use the new calibration.\n"),
+              std::string::npos)
+        << forced.output;
+    EXPECT_NE(readFile(target / "fenwax.cfg").find("\r\nmaxerr=7\r\n"), std::string::npos);
+    EXPECT_EQ(readFile(first / "fenwax.cfg"), old);
+}
+
 struct Usage {
     std::vector<std::string> args;
     int status;
@@ -303,6 +404,9 @@ struct Usage {
 TEST(CalibrateUsage, BadCommandLinesEndWithStatus2) {
     const std::vector<Usage> cases = {
         {{"--help"}, 0, "Use: tolbrun-calibrate [options]\n"},
+        {{"--help"}, 0, "  --access METHOD   port access: ppdev, ppdev:DEVICE, direct, library:PATH,\n"
+                        "                    inpout or inpout:PATH (default: access= of fenwax.cfg,\n"},
+        {{"--help"}, 0, "  --force           write fenwax.cfg even where tolbrun reads another one first\n"},
         {{"--bogus"}, 2, "Unknown option: --bogus (see tolbrun-calibrate --help)\n"},
         {{"--wiring", "3"}, 2, "Cannot use --wiring 3 (see tolbrun-calibrate --help)\n"},
         {{"--measured=60=2.0,120=4.0"}, 2, "Cannot use --measured 60=2.0,120=4.0 (see"},

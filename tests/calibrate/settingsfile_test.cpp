@@ -80,6 +80,24 @@ TEST(SettingsFile, WritingKeepsTheOldFileAsBackup) {
     EXPECT_EQ(readFile(dir / "fenwax.cfg"), "second\r\n");
     EXPECT_EQ(readFile(dir / "fenwax.cfg.bak"), "first\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "fenwax.cfg.new"));
+    // A later calibration keeps the first original.
+    ASSERT_TRUE(writeSettingsFile(directory, "third\r\n"));
+    EXPECT_EQ(readFile(dir / "fenwax.cfg"), "third\r\n");
+    EXPECT_EQ(readFile(dir / "fenwax.cfg.bak"), "first\r\n");
+}
+
+// The shipped file's note that it is still to be calibrated goes; its other comments stay.
+TEST(SettingsFile, TheToBeCalibratedNoteGoes) {
+    const std::string shipped = readFile(std::string(TOLBRUN_SOURCE_DIR) + "/packaging/fenwax.cfg");
+    ASSERT_NE(shipped.find("; TO BE CALIBRATED"), std::string::npos);
+    const std::string text = rewrittenSettings(shipped, calibrated());
+    EXPECT_EQ(text.find("CALIBRATED"), std::string::npos) << text;
+    EXPECT_EQ(text.find("run tolbrun-calibrate"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("; fenwax.cfg: the settings of one programmer board on this PC.\r\n; port     base", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\r\n;          library:PATH, or on Windows inpout"), std::string::npos) << text;
+    EXPECT_EQ(rewrittenSettings("; TO BE CALIBRATED: x\r\n;   y\r\n;   z\r\n; mine\r\n;   kept\r\n", calibrated()),
+              std::string("; mine\r\n;   kept\r\n") + kStamp + kNewKeys);
 }
 
 TEST(SettingsFile, UnwritableDirectoryFailsAndLeavesNothing) {

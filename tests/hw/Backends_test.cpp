@@ -245,8 +245,10 @@ TEST(PpdevAccess, FailuresNameTheCauseAndWhatToDo) {
         {"no parport listed, no device", 0, [](FakeKernel&) {}, noDriver},
         {"only a USB printer cable", 0, [](FakeKernel& k) { k.files.insert("/dev/usb/lp0"); }, usbOnly},
         {"named device, only a USB printer cable", 0,
-         [](FakeKernel& k) { k.files.insert("/dev/usb/lp0"), k.openError["/dev/parport0"] = ENOENT; }, usbOnly,
-         "/dev/parport0"},
+         [](FakeKernel& k) { k.files.insert("/dev/usb/lp0"), k.openError["/dev/parport0"] = ENOENT; },
+         "/dev/parport0 does not exist. " + usbOnly, "/dev/parport0"},
+        {"named device, no driver", 0, [](FakeKernel& k) { k.openError["/dev/parport3"] = ENOENT; },
+         "/dev/parport3 does not exist. " + noDriver, "/dev/parport3"},
         {"parport_pc loaded, ppdev not", 0x378,
          [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = ENOENT; }, noDriver},
         {"devices, but not in /proc", 0, [](FakeKernel& k) { k.files.insert("/dev/parport0"); },
@@ -264,10 +266,19 @@ TEST(PpdevAccess, FailuresNameTheCauseAndWhatToDo) {
          },
          "/dev/parport0: permission denied; join the group lp that owns it (sudo usermod -aG lp $USER) and log "
          "in again, or install the udev rule of the packages."},
+        {"no rights, the node root's", 0x378,
+         [](FakeKernel& k) {
+             k.listPort(0, 0x378), k.openError["/dev/parport0"] = EACCES, k.groups["/dev/parport0"] = "root";
+         },
+         "/dev/parport0: permission denied; it belongs to the group root: install the udev rule of the packages "
+         "(60-tolbrun-parport.rules), which gives the port to the user logged in at the machine."},
         {"no rights, group unknown", 0x378,
          [](FakeKernel& k) { k.listPort(0, 0x378), k.openError["/dev/parport0"] = EPERM; },
          "/dev/parport0: permission denied; join the group that owns it and log in again, or install the udev "
          "rule of the packages."},
+        {"a file that is no port", 0, [](FakeKernel& k) { k.claimError = ENOTTY; },
+         "/dev/null is no parallel port device: name one of the /dev/parport* devices (access=ppdev:/dev/parportN).",
+         "/dev/null"},
         {"claimed elsewhere", 0x378, [](FakeKernel& k) { k.listPort(0, 0x378), k.claimError = EBUSY; },
          "/dev/parport0 is busy: another program has claimed the port (stop the printer service, or sudo rmmod "
          "lp)."},
@@ -359,13 +370,13 @@ TEST(InpOutAccess, FailuresSayWhatToDo) {
         std::string detail;
     } cases[] = {
         {"/nonexistent/inpoutx64.dll", nullptr,
-         "InpOut library inpoutx64.dll cannot be loaded: put it beside tolbrun.exe (README.md says where to get "
-         "it)."},
+         "InpOut library inpoutx64.dll cannot be loaded: access=inpout is a Windows access; on Linux use "
+         "access=ppdev (the default) or direct."},
         {PORT_STUB_PARTIAL, nullptr, "InpOut library inpoutx64.dll has no function Out32."},
         {PORT_STUB, "PORT_STUB_DRIVER_CLOSED=1",
          "InpOut library inpoutx64.dll cannot open its driver: run tolbrun once as administrator so that it can "
-         "install it.\nOn Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
-         "driver may be blocked."},
+         "install it (on Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
+         "driver may be blocked)."},
     };
     for (const auto& c : cases) {
         if (c.env) putenv(const_cast<char*>(c.env));

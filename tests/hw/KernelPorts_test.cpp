@@ -142,7 +142,9 @@ TEST(KernelPorts, FailuresReadFromTheFakeRoot) {
         {"a USB printer cable", {}, {"dev/usb/lp0"},
          "Only a USB printer port (/dev/usb/lp*) here: a USB printer cable cannot drive the board's lines; a "
          "PCI/PCIe parallel port card or a board-side USB adapter is needed."},
-        {"a device file that is no port", {0x378}, {"dev/parport0"}, "/dev/parport0 cannot be opened: "},
+        {"a device file that is no port", {0x378}, {"dev/parport0"},
+         "/dev/parport0 is no parallel port device: name one of the /dev/parport* devices "
+         "(access=ppdev:/dev/parportN)."},
     };
     for (const Case& c : cases) {
         FakeRoot root;
@@ -153,6 +155,15 @@ TEST(KernelPorts, FailuresReadFromTheFakeRoot) {
         EXPECT_FALSE(access.open()) << c.what;
         EXPECT_EQ(std::string(access.failureDetail()).substr(0, c.detail.size()), c.detail) << c.what;
     }
+}
+
+// /dev/null opens, but the parallel-port driver does not know it.
+TEST(KernelPorts, ADeviceThatIsNoPortIsSaidSo) {
+    PpdevAccess access;
+    access.setDevice("/dev/null");
+    EXPECT_FALSE(access.open());
+    EXPECT_STREQ(access.failureDetail(), "/dev/null is no parallel port device: name one of the /dev/parport* "
+                                         "devices (access=ppdev:/dev/parportN).");
 }
 
 }  // namespace

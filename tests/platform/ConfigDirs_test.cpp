@@ -79,8 +79,38 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NoHome", std::nullopt, std::nullopt, std::nullopt, "/opt/t/", false,
                    {"/opt/t/", "/etc/tolbrun/"}},
         SearchCase{"UserDirTooLong", std::nullopt, longPath, "/h", "/opt/t/", false,
-                   {"/opt/t/", "/etc/tolbrun/"}}),
+                   {"/opt/t/", "/etc/tolbrun/"}},
+        // Installed layouts: never beside the programs, the prefix's system directory.
+        SearchCase{"ThePackage", std::nullopt, std::nullopt, "/h", "/usr/lib/tolbrun/", false,
+                   {"/h/.config/tolbrun/", "/etc/tolbrun/"}},
+        SearchCase{"ThePackageUnpacked", std::nullopt, std::nullopt, "/h", "/tmp/r/usr/lib/tolbrun", false,
+                   {"/h/.config/tolbrun/", "/tmp/r/etc/tolbrun/"}},
+        SearchCase{"AnotherPrefix", std::nullopt, "/x", "/h", "/usr/local/lib/tolbrun/", false,
+                   {"/x/tolbrun/", "/usr/local/etc/tolbrun/"}},
+        SearchCase{"InstalledWithoutHome", std::nullopt, std::nullopt, std::nullopt, "/usr/lib/tolbrun/", false,
+                   {"/etc/tolbrun/"}},
+        SearchCase{"InstalledWithConfigDir", "/srv/cfg", std::nullopt, "/h", "/usr/lib/tolbrun/", true,
+                   {"/srv/cfg/"}},
+        SearchCase{"ABuildDirectoryNamedSo", std::nullopt, std::nullopt, "/h", "/src/lib/tolbrun/build/", false,
+                   {"/src/lib/tolbrun/build/", "/h/.config/tolbrun/", "/etc/tolbrun/"}},
+        SearchCase{"ALookAlikeName", std::nullopt, std::nullopt, "/h", "/opt/mylib/tolbrun/", false,
+                   {"/opt/mylib/tolbrun/", "/h/.config/tolbrun/", "/etc/tolbrun/"}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.what); });
+
+TEST(ConfigDirs, KnowsWhatEachDirectoryIs) {
+    ScopedEnv configDir("TOLBRUN_CONFIG_DIR", std::nullopt);
+    ScopedEnv home("HOME", "/h");
+    const ConfigDirs portable = platform::configDirs("/opt/t/");
+    EXPECT_EQ(portable.indexOf(platform::ConfigDirKind::executable), 0);
+    EXPECT_EQ(portable.indexOf(platform::ConfigDirKind::user), 1);
+    EXPECT_EQ(portable.indexOf(platform::ConfigDirKind::system), 2);
+    const ConfigDirs installed = platform::configDirs("/usr/lib/tolbrun/");
+    EXPECT_EQ(installed.indexOf(platform::ConfigDirKind::executable), -1);
+    EXPECT_EQ(installed.indexOf(platform::ConfigDirKind::user), 0);
+    EXPECT_EQ(installed.indexOf(platform::ConfigDirKind::system), 1);
+    EXPECT_TRUE(platform::installedLayout("/usr/lib/tolbrun"));
+    EXPECT_FALSE(platform::installedLayout("/usr/lib/"));
+}
 
 TEST(AppendConfigDir, FillsTheListAndNoMore) {
     ConfigDirs dirs;

@@ -339,8 +339,8 @@ TEST_F(WinePortLibrary, InpOutFailuresSayWhatToDo) {
     } cases[] = {
         {"driver not open", "inpoutx64.dll", false,
          "InpOut library inpoutx64.dll cannot open its driver: run tolbrun once as administrator so that it can "
-         "install it.\nOn Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
-         "driver may be blocked.\n"},
+         "install it (on Windows 11 with memory integrity (HVCI) or the vulnerable driver blocklist on, the "
+         "driver may be blocked).\n"},
         {"no DLL", "", true,
          "InpOut library inpoutx64.dll cannot be loaded: put it beside tolbrun.exe (README.md says where to get "
          "it).\n"},
