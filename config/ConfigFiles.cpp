@@ -23,6 +23,12 @@ struct FamilyLimits {
 constexpr FamilyLimits kLimits14 = {0x1FFF, 0xFF};
 constexpr FamilyLimits kLimits18 = {0x1FFFFF, 0x3FF};
 
+// Families 5 to 7 have the 14-bit core too: their sections are checked as those of 1, 2, 4.
+bool hasPic14Core(Family family) {
+    const int code = familyCode(family);
+    return isPic14(family) || (code >= 5 && code <= 7);
+}
+
 // Number scans: leading white space, optional sign (hex: optional 0x), digits. False when
 // no digit is there; the value then stays as it was.
 bool scanNumber(const char* text, int base, int& value) {
@@ -156,6 +162,10 @@ public:
         }
         if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+        if (hasKey(line, "config2=")) scanHex(value, c.config2);
+        if (hasKey(line, "mask2=")) scanHex(value, c.mask2);
+        if (hasKey(line, "calib=")) scanHex(value, c.calib);
+        if (hasKey(line, "latch=")) scanDecimal(value, c.latch);
         if (hasKey(line, "devid=")) {
             int devid[2] = {0, 0};
             scanList(line, devid, 2, 16);
@@ -191,17 +201,36 @@ private:
         }
     }
 
+    // The keys of the newer 14-bit parts: the words after the configuration word, the row.
+    static void checkExtraWords(ChipDefinition& c) {
+        limit(c, "config2", c.config2, map14::kFirstExtraWord, map14::kLastExtraWord, 0);
+        limit(c, "calib", c.calib, map14::kFirstExtraWord, map14::kLastExtraWord, 0);
+        if (c.calib != 0 && c.calib == c.config2) {
+            printf("pic.cfg [%s]: calib=%X is the second configuration word, ignored\n", c.name, c.calib);
+            c.calib = 0;
+        }
+        limit(c, "mask2", c.mask2, 0, map14::kWordMask, 0);
+        const bool rowOk = c.latch >= 1 && c.latch <= map14::kMaxLatchWords && (c.latch & (c.latch - 1)) == 0;
+        if (!rowOk) {
+            printf("pic.cfg [%s]: latch=%d out of range (1 to %d words, a power of two), ignored\n", c.name, c.latch,
+                   map14::kMaxLatchWords);
+            c.latch = 1;
+        }
+    }
+
     static void checkSection(ChipDefinition& c) {
         checkDelays(c);
-        if (!isKnownFamily(c.family)) return;
-        const FamilyLimits& l = c.family == Family::pic18 ? kLimits18 : kLimits14;
+        const bool core14 = hasPic14Core(c.family);
+        if (!core14 && c.family != Family::pic18) return;
+        const FamilyLimits& l = core14 ? kLimits14 : kLimits18;
         limit(c, "program", c.program, 0, l.lastProgram, 0);
         limit(c, "eeprom", c.eeprom, 0, l.lastEeprom, 0);
-        if (c.family == Family::pic18) return;
+        if (!core14) return;
         limit(c, "config", c.config, map14::kConfigBase, map14::kConfigBase + map14::kConfigAreaWords - 1, 0);
         // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
         // configuration word.
         limit(c, "count", c.count, map14::kConfigBase, map14::kLastIdWord, 0);
+        checkExtraWords(c);
     }
 
     void reset() {
@@ -209,6 +238,8 @@ private:
             ChipDefinition& c = table.slot[slot];
             strcpy(c.name, "PIC not define!");
             c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = 0;
+            c.config2 = c.mask2 = c.calib = 0;
+            c.latch = 1;
             c.family = familyFromCode(0);
             for (int& d : c.delay) d = 0;
             for (int& m : c.mask) m = 0xFF;

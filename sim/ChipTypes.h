@@ -7,9 +7,23 @@
 constexpr int kPic18ConfigBytes = 14;
 constexpr int kNoDeviceId = -1;
 
+// The 14-bit parts of families 5 to 7: row latches, chip erase, calibration words and
+// protection bits.
+struct FlashFacts {
+    int latchWords;           // words one programming cycle writes: 1, 4 or 8
+    int config2Implemented;   // bits of the second configuration word at 0x2008; 0 = none
+    uint32_t calibration;     // address of the factory calibration word; 0 = none
+    int codeProtect;          // configuration bit that protects program memory while 0
+    int dataProtect;          // configuration bit that protects the EEPROM while 0
+    bool loadConfigLatched;   // the data of Load Configuration goes to the latch
+    double configMs;          // command 8 on a configuration word; 0 = as a program word
+    double timedMs;           // least time from command 24 to its End Programming; 0 = no 24
+    double bulkMs;            // families 6, 7: commands 9 and 11 (run by 8)
+};
+
 struct ChipType {
     const char* name;
-    int family;               // 1, 2, 4: 14-bit core; 3: PIC18
+    int family;               // 1, 2, 4, 5, 6, 7: 14-bit core; 3: PIC18
     uint32_t programSize;     // words (14-bit) or bytes (PIC18), a power of two
     uint32_t eepromSize;      // bytes, 0 = none, else a power of two
     int configImplemented;    // 14-bit configuration word: bits that hold a value
@@ -24,6 +38,7 @@ struct ChipType {
     bool calibrated;          // OSCCAL word at the last program address and bandgap bits
     // PIC18: implemented bits of the configuration bytes 0x300000..0x30000D; else nullptr.
     const uint8_t* configBytes;
+    const FlashFacts* flash = nullptr;  // families 5 to 7
 };
 
 // What the device-ID address reads on a chip without one, unless the board says otherwise.
