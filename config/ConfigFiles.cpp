@@ -172,6 +172,10 @@ public:
         if (hasKey(line, "erased=")) scanList(line, c.erased, kMaskCount, 16);
         if (hasKey(line, "buffer=") && !scanDecimal(value, c.buffer)) c.buffer = 0;
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+        if (hasKey(line, "config2=")) scanHex(value, c.config2);
+        if (hasKey(line, "mask2=")) scanHex(value, c.mask2);
+        if (hasKey(line, "calib=")) scanHex(value, c.calib);
+        if (hasKey(line, "latch=")) scanDecimal(value, c.latch);
         if (hasKey(line, "devid=")) {
             int devid[2] = {0, 0};
             scanList(line, devid, 2, 16);
@@ -216,8 +220,9 @@ private:
     // Every type programs and erases; the EEPROM time only when there is an EEPROM. False,
     // after a warning, when a time it needs is absent: it is never run with a wait of 0 ms.
     static bool hasNeededDelays(const ChipDefinition& c) {
-        static const char* const kTimes[kDelayCount] = {"programming time", "EEPROM time", "erase time"};
-        for (int i = 0; i < kDelayCount; ++i) {
+        // The fourth, a configuration word's time, is optional: absent, a program word's.
+        static const char* const kTimes[] = {"programming time", "EEPROM time", "erase time"};
+        for (int i = 0; i < 3; ++i) {
             if (c.delay[i] > 0 || (i == 1 && c.eeprom == 0)) continue;
             printf("pic.cfg [%s]: delay gives no %s, chip type not offered\n", c.name, kTimes[i]);
             return false;
@@ -233,6 +238,23 @@ private:
             printf("pic.cfg [%s]: erased=%X out of range for family %d, ignored\n", c.name, e, familyCode(c.family));
             for (int& absent : c.erased) absent = 0xFF;
             return;
+        }
+    }
+
+    // The keys of the newer 14-bit parts: the words after the configuration word, the row.
+    static void checkExtraWords(ChipDefinition& c) {
+        limit(c, "config2", c.config2, map14::kFirstExtraWord, map14::kLastExtraWord, 0);
+        limit(c, "calib", c.calib, map14::kFirstExtraWord, map14::kLastExtraWord, 0);
+        if (c.calib != 0 && c.calib == c.config2) {
+            printf("pic.cfg [%s]: calib=%X is the second configuration word, ignored\n", c.name, c.calib);
+            c.calib = 0;
+        }
+        limit(c, "mask2", c.mask2, 0, map14::kWordMask, 0);
+        const bool rowOk = c.latch >= 1 && c.latch <= map14::kMaxLatchWords && (c.latch & (c.latch - 1)) == 0;
+        if (!rowOk) {
+            printf("pic.cfg [%s]: latch=%d out of range (1 to %d words, a power of two), ignored\n", c.name, c.latch,
+                   map14::kMaxLatchWords);
+            c.latch = 1;
         }
     }
 
@@ -256,6 +278,7 @@ private:
             // The counter only in a user ID word: 0x2004 on are reserved, the device ID, the
             // configuration word.
             limit(c, "count", c.count, map14::kConfigBase, map14::kLastIdWord, 0);
+            checkExtraWords(c);
         }
         return hasNeededDelays(c);
     }
@@ -263,6 +286,8 @@ private:
     static void resetSlot(ChipDefinition& c) {
         strcpy(c.name, "PIC not define!");
         c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = c.buffer = 0;
+        c.config2 = c.mask2 = c.calib = 0;
+        c.latch = 1;
         c.family = familyFromCode(0);
         c.core = Core::none;
         for (int& d : c.delay) d = 0;

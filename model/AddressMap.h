@@ -13,6 +13,9 @@ constexpr int kWordMask = 0x3FFF;       // the 14 bits of a word
 constexpr int kErasedWord = 0x3FFF;
 constexpr int kBandgapBits = 0x3000;    // family 4: bits 13:12 of the configuration word
 constexpr int kConfigWordStep = 7;      // increments from 0x2000 to the configuration word
+constexpr int kFirstExtraWord = 0x2008; // second configuration word, calibration word (newer parts)
+constexpr int kLastExtraWord = 0x200F;
+constexpr int kMaxLatchWords = 32;      // the longest row a programming cycle writes
 }  // namespace map14
 
 // PIC18: byte addresses.

@@ -8,7 +8,8 @@ struct ChipDefinition {
     int pinout;
     Family family;
     Core core;               // of the family's algorithm
-    int delay[kDelayCount];  // program word, EEPROM byte, erase (ms)
+    int delay[kDelayCount];  // program word, EEPROM byte, erase, configuration word (ms; the
+                             // last 0: as a program word)
     int program;             // last program address
     int eeprom;              // last EEPROM address (0 = none)
     int config;
@@ -19,6 +20,10 @@ struct ChipDefinition {
     int devidMask;           // bits of it compared (0 = the part's bits, not the revision)
     int erased[kMaskCount];  // configuration as erased (0xFF each unless given)
     int buffer;              // write buffer: bytes (PIC18) or words (0 = the family's own)
+    int config2;             // 14-bit: second configuration word (0 = none)
+    int mask2;               // its settable bits
+    int calib;               // 14-bit: calibration word in configuration space (0 = none)
+    int latch;               // words one programming cycle writes (1 when not given)
 };
 
 // Slot 0 is never offered: it holds the defaults, and the key lines outside any section.

@@ -6,6 +6,6 @@ constexpr int kVddCount = 9;        // VddTable indices 0..8
 constexpr int kWorkingVdd = 7;      // 5.0 V
 constexpr int kChipSlots = 256;     // slot 0 never used
 constexpr int kNameLength = 20;     // 19 characters and terminator
-constexpr int kDelayCount = 3;
+constexpr int kDelayCount = 4;     // program word, EEPROM byte, erase, configuration word
 constexpr int kMaskCount = 20;
 constexpr int kPathLength = 260;

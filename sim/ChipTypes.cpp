@@ -40,6 +40,16 @@ constexpr int kRev4 = 0x0F;
 constexpr uint32_t kBoot = 0x800, kBlock = 0x2000;
 constexpr double kP10 = 0.1;
 
+// Families 5 to 7. Times are the least the part takes; where sources differ, the safe value.
+// latch config2 calibration CP CPD load-config-latched config-ms timed-ms bulk-ms
+constexpr FlashFacts k62xA = {1, 0, 0, 0x2000, 0x0100, false, 0, 0, 0};
+constexpr FlashFacts k683 = {4, 0, 0x2008, 0x0040, 0x0080, true, 0, 3, 0};
+constexpr FlashFacts k88x4 = {4, 0x0700, 0x2009, 0x0040, 0x0080, true, 5, 3, 0};
+constexpr FlashFacts k88x8 = {8, 0x0700, 0x2009, 0x0040, 0x0080, true, 5, 3, 0};
+constexpr FlashFacts k87xA = {8, 0, 0, 0x2000, 0x0100, true, 0, 1, 10};
+constexpr FlashFacts k87 = {4, 0x0003, 0, 0x2000, 0x0100, true, 0, 1, 10};
+constexpr FlashFacts k81x = {4, 0, 0, 0x2000, 0x0100, true, 0, 1, 2};
+
 // name family program eeprom implemented fixed-ones device-id program eeprom erase minimum
 // wipes-data calibrated configuration-bytes [erased-configuration revision-bits boot-block
 // code-block P10]
@@ -68,6 +78,30 @@ constexpr ChipType kTypes[] = {
     {"12f675", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x0FC0, 3, 6, 10, 2.0, false, true, nullptr},
     {"16f630", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x10C0, 3, 6, 10, 2.0, false, true, nullptr},
     {"16f676", 4, 0x400, 0x80, 0x31FF, 0x0000, 0x10E0, 3, 6, 10, 2.0, false, true, nullptr},
+    // Family 5: bulk erases 9 and 11 after Load Configuration, program-only writes; the
+    // 12F683 group and 16F88x also have row latches, row erase 17 and command 24 ended by 10.
+    {"16f627a", 5, 0x400, 0x80, 0x21FF, 0x1E00, 0x1040, 4, 6, 6, 3.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k62xA},
+    {"16f628a", 5, 0x800, 0x80, 0x21FF, 0x1E00, 0x1060, 4, 6, 6, 3.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k62xA},
+    {"16f648a", 5, 0x1000, 0x100, 0x21FF, 0x1E00, 0x1100, 4, 6, 6, 3.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k62xA},
+    {"12f683", 5, 0x800, 0x100, 0x0FFF, 0x3000, 0x0460, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k683},
+    {"16f684", 5, 0x800, 0x100, 0x0FFF, 0x3000, 0x1080, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k683},
+    {"16f688", 5, 0x1000, 0x100, 0x0FFF, 0x3000, 0x1180, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k683},
+    {"16f882", 5, 0x800, 0x80, 0x3FFF, 0x0000, 0x2000, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k88x4},
+    {"16f883", 5, 0x1000, 0x100, 0x3FFF, 0x0000, 0x2020, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k88x4},
+    {"16f884", 5, 0x1000, 0x100, 0x3FFF, 0x0000, 0x2040, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k88x4},
+    {"16f886", 5, 0x2000, 0x100, 0x3FFF, 0x0000, 0x2060, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k88x8},
+    {"16f887", 5, 0x2000, 0x100, 0x3FFF, 0x0000, 0x2080, 3, 6, 6, 2.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k88x8},
+    // Family 6: 8-word rows, 8 erases and programs (internally timed), 24 programs only
+    // (ended by 23), chip erase 31.
+    {"16f873a", 6, 0x1000, 0x80, 0x2FCF, 0x1030, 0x0E40, 10, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87xA},
+    {"16f874a", 6, 0x1000, 0x80, 0x2FCF, 0x1030, 0x0E60, 10, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87xA},
+    {"16f876a", 6, 0x2000, 0x100, 0x2FCF, 0x1030, 0x0E00, 10, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87xA},
+    {"16f877a", 6, 0x2000, 0x100, 0x2FCF, 0x1030, 0x0E20, 10, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87xA},
+    // Family 7: as family 6 with 4-word rows, but 8 too is ended by 23.
+    {"16f87", 7, 0x1000, 0x100, 0x3FFF, 0x0000, 0x0720, 1, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87},
+    {"16f88", 7, 0x1000, 0x100, 0x3FFF, 0x0000, 0x0760, 1, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k87},
+    {"16f818", 7, 0x400, 0x80, 0x3FFF, 0x0000, 0x04C0, 1, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k81x},
+    {"16f819", 7, 0x800, 0x100, 0x3FFF, 0x0000, 0x04E0, 1, 10, 10, 4.0, false, false, nullptr, nullptr, 0x1F, 0, 0, 0, &k81x},
     // PIC18 (family 3).
     {"18f242", 3, 0x4000, 0x100, 0, 0, 0x0480, 1, 4, 10, 4.0, false, false, k16KbConfig},
     {"18f248", 3, 0x4000, 0x100, 0, 0, 0x0800, 1, 4, 10, 4.0, false, false, k16KbCanConfig},

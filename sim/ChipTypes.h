@@ -7,9 +7,23 @@
 constexpr int kPic18ConfigBytes = 14;
 constexpr int kNoDeviceId = -1;
 
+// The 14-bit parts of families 5 to 7: row latches, chip erase, calibration words and
+// protection bits.
+struct FlashFacts {
+    int latchWords;           // words one programming cycle writes: 1, 4 or 8
+    int config2Implemented;   // bits of the second configuration word at 0x2008; 0 = none
+    uint32_t calibration;     // address of the factory calibration word; 0 = none
+    int codeProtect;          // configuration bit that protects program memory while 0
+    int dataProtect;          // configuration bit that protects the EEPROM while 0
+    bool loadConfigLatched;   // the data of Load Configuration goes to the latch
+    double configMs;          // command 8 on a configuration word; 0 = as a program word
+    double timedMs;           // least time from command 24 to its End Programming; 0 = no 24
+    double bulkMs;            // families 6, 7: commands 9 and 11 (run by 8)
+};
+
 struct ChipType {
     const char* name;
-    int family;               // 1, 2, 4: 14-bit core; 3: PIC18; 8: PIC18 with a 32-byte buffer
+    int family;               // 1, 2, 4, 5, 6, 7: 14-bit core; 3: PIC18; 8: PIC18 with a 32-byte buffer
     uint32_t programSize;     // words (14-bit) or bytes (PIC18), a power of two
     uint32_t eepromSize;      // bytes, 0 = none, else a power of two
     int configImplemented;    // 14-bit configuration word: bits that hold a value
@@ -31,6 +45,7 @@ struct ChipType {
     uint32_t bootBlock = 0;
     uint32_t codeBlock = 0;
     double lowHoldMs = 0;  // PIC18 P10: clock low after a programming hold or an erase
+    const FlashFacts* flash = nullptr;  // families 5 to 7
 
     bool pic18() const { return family == 3 || family == 8; }
     // Family 8: the erase by two control registers, 32-byte buffer, EEPROM without unlock.

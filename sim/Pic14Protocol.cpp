@@ -21,8 +21,6 @@ enum Code {
     EndProgramming = 14,
 };
 
-bool takesData(int code) { return code == LoadConfiguration || code == LoadProgram || code == LoadData; }
-
 bool knownTo(int family, int code) {
     switch (code) {
         case LoadConfiguration: case LoadProgram: case ReadProgram: case Increment: case BeginProgramming:
@@ -38,100 +36,12 @@ bool knownTo(int family, int code) {
 
 }  // namespace
 
-uint32_t Pic14Protocol::dataAddress() const {
-    return kEepromBase14 + (counter & (socket.chip.type().eepromSize - 1));
-}
-
-void Pic14Protocol::powerUp(SimClock::time_point) {
-    phase = Phase::Command;
-    bits = shift = 0;
-    counter = 0;
-    configSpace = false;
+void Pic14Protocol::reset() {
     latch = kWordMask;
     latchForData = false;
     pair[0] = pair[1] = LatchWord{};
     previous[0] = previous[1] = -1;
     closeStep = 0;
-    cycle = Cycle{};
-    driven = -1;
-}
-
-void Pic14Protocol::powerDown(SimClock::time_point now) {
-    if (cycle.active && cycle.externallyTimed) endCycle(now, false, "end-programming-missing", "power left before End Programming");
-    else if (cycle.active) resolveByTime(now, cycle.erase ? "power-during-erase" : "power-during-program", "power left");
-    driven = -1;
-}
-
-void Pic14Protocol::startCycle(SimClock::time_point now, bool erase, double ms, const std::string& what,
-                               std::function<void()> commit) {
-    cycle = Cycle{};
-    cycle.active = true;
-    cycle.erase = erase;
-    cycle.externallyTimed = !erase && family() == 2;
-    cycle.start = now;
-    cycle.needMs = socket.chipMs(ms);
-    cycle.what = what;
-    cycle.commit = std::move(commit);
-}
-
-void Pic14Protocol::endCycle(SimClock::time_point now, bool completed, const char* code, const char* reason) {
-    double took = elapsedMs(cycle.start, now);
-    if (cycle.erase) socket.addEraseWait(took);
-    else socket.addProgramWait(took);
-    if (completed) {
-        cycle.commit();
-        if (!cycle.erase) socket.cycleDone();
-    } else {
-        socket.log.violation(code, "%s after %.3f ms (needs %.3f ms): %s; %s", reason, took, cycle.needMs,
-                             cycle.what.c_str(), cycle.erase ? "nothing erased" : "word not written");
-    }
-    cycle.active = false;
-}
-
-void Pic14Protocol::resolveByTime(SimClock::time_point now, const char* code, const char* reason) {
-    endCycle(now, elapsedMs(cycle.start, now) >= cycle.needMs, code, reason);
-}
-
-void Pic14Protocol::clockRise(SimClock::time_point now) {
-    if (cycle.active && cycle.externallyTimed) {
-        // Family 2: End Programming must wait the chip's programming time after Begin.
-        if (elapsedMs(cycle.start, now) < cycle.needMs) cycle.edgeTooEarly = true;
-    } else if (cycle.active) {
-        resolveByTime(now, cycle.erase ? "clock-during-erase" : "clock-during-program", "clock edge");
-    }
-    if (phase != Phase::Read) return;
-    ++bits;
-    if (bits >= 2 && bits <= 15) driven = (readWord >> (bits - 2)) & 1;
-    else driven = -1;
-}
-
-void Pic14Protocol::clockFall(SimClock::time_point now, int data) {
-    switch (phase) {
-        case Phase::Command:
-            shift |= data << bits;
-            if (++bits == 6) {
-                int code = shift;
-                bits = shift = 0;
-                command(now, code);
-            }
-            break;
-        case Phase::Load:
-            shift |= data << bits;
-            if (++bits == 16) {
-                int value = (shift >> 1) & kWordMask;
-                bits = shift = 0;
-                phase = Phase::Command;
-                loaded(value);
-            }
-            break;
-        case Phase::Read:
-            if (bits >= 16) {
-                driven = -1;
-                bits = shift = 0;
-                phase = Phase::Command;
-            }
-            break;
-    }
 }
 
 void Pic14Protocol::checkEraseClosed(int code) {
@@ -147,11 +57,7 @@ void Pic14Protocol::checkEraseClosed(int code) {
 }
 
 void Pic14Protocol::command(SimClock::time_point now, int code) {
-    if (cycle.active && cycle.externallyTimed) {
-        if (code == EndProgramming && !cycle.edgeTooEarly) endCycle(now, true, "", "");
-        else if (code == EndProgramming) endCycle(now, false, "end-programming-early", "End Programming");
-        else endCycle(now, false, "end-programming-missing", "command other than End Programming");
-    }
+    finishTimedCycle(now, code);
     if (family() == 1) checkEraseClosed(code);
     bool armed = previous[0] == EraseSetup1 && previous[1] == EraseSetup2;
     previous[0] = previous[1];
@@ -163,21 +69,8 @@ void Pic14Protocol::command(SimClock::time_point now, int code) {
             socket.log.violation("unknown-command", "command %d is not a command of this chip", code);
         return;
     }
-    if (takesData(code)) {
-        pendingCommand = code;
-        phase = Phase::Load;
-        return;
-    }
+    if (sharedCommand(code)) return;
     switch (code) {
-        case ReadProgram:
-        case ReadData:
-            readWord = readValue(code);
-            phase = Phase::Read;
-            break;
-        case Increment:
-            if (configSpace) counter = counter == 0x3FFF ? kConfigBase14 : counter + 1;
-            else counter = (counter + 1) & 0x1FFF;
-            break;
         case BeginProgramming:
             if (armed && family() == 1) bulkErase(now, code);
             else beginProgramming(now);
@@ -191,17 +84,17 @@ void Pic14Protocol::command(SimClock::time_point now, int code) {
     }
 }
 
-void Pic14Protocol::loaded(int value) {
-    if (pendingCommand == LoadConfiguration) {
+void Pic14Protocol::loaded(int code, int value) {
+    if (code == LoadConfiguration) {
         counter = kConfigBase14;
         configSpace = true;
     }
-    latchForData = pendingCommand == LoadData;
+    latchForData = code == LoadData;
     latch = latchForData ? value & 0xFF : value;
     if (family() == 2) pair[counter & 1] = LatchWord{true, configSpace ? counter : programAddress(), latch};
 }
 
-int Pic14Protocol::readValue(int code) {
+int Pic14Protocol::readValue(int code) const {
     const SimChip& chip = socket.chip;
     if (code == ReadData) {
         if (chip.type().eepromSize == 0) return kWordMask;
@@ -242,11 +135,14 @@ void Pic14Protocol::beginProgramming(SimClock::time_point now) {
         LatchWord words[2] = {pair[0], pair[1]};
         pair[0] = pair[1] = LatchWord{};
         snprintf(what, sizeof what, "words 0x%04X and 0x%04X", base, base + 1);
-        startCycle(now, false, type.programMs, what, [this, base, words] {
-            for (int i = 0; i < 2; ++i)
-                if (words[i].loaded && words[i].address == base + i)
-                    programWord(base + i, socket.chip.stored(base + i) & words[i].value);
-        });
+        startCycle(
+            now, false, type.programMs, what,
+            [this, base, words] {
+                for (int i = 0; i < 2; ++i)
+                    if (words[i].loaded && words[i].address == base + i)
+                        programWord(base + i, socket.chip.stored(base + i) & words[i].value);
+            },
+            EndProgramming);
         return;
     }
     uint32_t address = configSpace ? counter : programAddress();

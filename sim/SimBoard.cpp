@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/Pic14FlashProtocol.h"
 #include "sim/Pic14Protocol.h"
 #include "sim/Pic18Protocol.h"
 #include "sim/SimSignal.h"
@@ -76,9 +77,11 @@ void SimBoard::setUp() {
         failure = "simulated board: revision of the " + config.chip + " holds bits " + hexText(type->revisionBits);
         return;
     }
-    chipInSocket = std::make_unique<SimChip>(*type, FactoryValues{config.osccal, config.bandgap, config.devid, config.revision});
+    chipInSocket = std::make_unique<SimChip>(
+        *type, FactoryValues{config.osccal, config.bandgap, config.devid, config.revision, config.calword});
     socket = std::make_unique<SimSocket>(*chipInSocket, log, config);
     if (type->pic18()) protocol = std::make_unique<Pic18Protocol>(*socket);
+    else if (type->flash) protocol = std::make_unique<Pic14FlashProtocol>(*socket);
     else protocol = std::make_unique<Pic14Protocol>(*socket);
     std::string why;
     if (config.state.empty()) why = "no state file";

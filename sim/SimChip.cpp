@@ -126,7 +126,9 @@ void SimChip::factoryReset() {
         return;
     }
     program.assign(kind->programSize, kWord);
-    config.assign(8, kWord);
+    config.assign(kLastConfig14 - kConfigBase14 + 1, kWord);
+    if (kind->flash && kind->flash->calibration)
+        config[kind->flash->calibration - kConfigBase14] = static_cast<uint16_t>(factory.calibration & kWord);
     if (kind->calibrated) {
         program.back() = static_cast<uint16_t>(factory.osccal & kWord);
         config[7] = static_cast<uint16_t>((kWord & ~0x3000) | (factory.bandgap & 0x3000));
@@ -138,7 +140,22 @@ int SimChip::stored(uint32_t address) const {
     if (address < program.size()) return program[address];
     if (address >= kConfigBase14 && address <= kConfigWord14 && address != kDeviceId14)
         return config[address - kConfigBase14];
+    if (extraWord14(address)) return config[address - kConfigBase14];
     return cell(address);
+}
+
+bool SimChip::extraWord14(uint32_t address) const {
+    const FlashFacts* flash = kind->flash;
+    if (!flash || address < kConfigWord2 || address > kLastConfig14) return false;
+    return address == flash->calibration || (address == kConfigWord2 && flash->config2Implemented);
+}
+
+bool SimChip::codeProtected() const {
+    return kind->flash && !(config[kConfigWord14 - kConfigBase14] & kind->flash->codeProtect);
+}
+
+bool SimChip::dataProtected() const {
+    return kind->flash && !(config[kConfigWord14 - kConfigBase14] & kind->flash->dataProtect);
 }
 
 int SimChip::cell(uint32_t address) const {
@@ -158,6 +175,12 @@ int SimChip::cell(uint32_t address) const {
         if (address == kConfigWord14) return (value & kind->configImplemented) | kind->configFixedOnes;
         if (address == 0x2004 || address == 0x2005) return kWord;
         if (address == kDeviceId14) return id;
+        return value;
+    }
+    if (extraWord14(address)) {
+        int value = config[address - kConfigBase14];
+        if (address != kind->flash->calibration)  // unimplemented bits of the second word read 1
+            return (value & kind->flash->config2Implemented) | (kWord & ~kind->flash->config2Implemented);
         return value;
     }
     if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size()) return eeprom[address - kEepromBase14];
@@ -180,6 +203,7 @@ bool SimChip::setCell(uint32_t address, int value) {
     else if (address >= kConfigBase14 && address <= kConfigWord14 && address != 0x2004 && address != 0x2005 &&
              address != kDeviceId14)
         config[address - kConfigBase14] = static_cast<uint16_t>(value & kWord);
+    else if (extraWord14(address)) config[address - kConfigBase14] = static_cast<uint16_t>(value & kWord);
     else if (address >= kEepromBase14 && address < kEepromBase14 + eeprom.size())
         eeprom[address - kEepromBase14] = static_cast<uint8_t>(value);
     else return false;
@@ -189,8 +213,25 @@ bool SimChip::setCell(uint32_t address, int value) {
 void SimChip::eraseProgram() { program.assign(program.size(), kWord); }
 
 void SimChip::eraseConfigAndIds() {
+    eraseIds();
+    eraseConfigWords();
+}
+
+void SimChip::eraseConfigWords() {
+    config[kConfigWord14 - kConfigBase14] = kWord;
+    if (kind->flash && kind->flash->config2Implemented) config[kConfigWord2 - kConfigBase14] = kWord;
+}
+
+void SimChip::eraseIds() {
     for (int i = 0; i < 4; ++i) config[i] = kWord;
-    config[7] = kWord;
+}
+
+void SimChip::eraseCalibration() {
+    if (kind->flash && kind->flash->calibration) config[kind->flash->calibration - kConfigBase14] = kWord;
+}
+
+void SimChip::eraseProgramRow(uint32_t first, uint32_t words) {
+    for (uint32_t a = first; a < first + words && a < program.size(); ++a) program[a] = kWord;
 }
 
 void SimChip::eraseData() { eeprom.assign(eeprom.size(), 0xFF); }
@@ -251,6 +292,8 @@ bool SimChip::saveState(const std::filesystem::path& file) const {
         };
         put(0, static_cast<uint32_t>(program.size()));
         put(kConfigBase14, 8);
+        for (uint32_t a = kConfigWord2; a <= kLastConfig14; ++a)
+            if (extraWord14(a)) put(a, 1);
         put(kEepromBase14, static_cast<uint32_t>(eeprom.size()));
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

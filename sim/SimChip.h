@@ -1,5 +1,6 @@
 // The memories of the chip in the simulated socket, addressed as the programmer's images
-// are: 14-bit parts by word (program below 0x2000, configuration 0x2000..0x2007, EEPROM
+// are: 14-bit parts by word (program below 0x2000, configuration 0x2000..0x2007, on families
+// 5 to 7 also a second configuration word or calibration word at 0x2008/0x2009, EEPROM
 // 0x2100 + n), PIC18 parts by byte (program from 0, ID 0x200000, configuration 0x300000,
 // device ID 0x3FFFFE, EEPROM 0xF00000). Kept between runs in an Intel HEX state file.
 #pragma once
@@ -13,6 +14,8 @@
 constexpr uint32_t kConfigBase14 = 0x2000;
 constexpr uint32_t kConfigWord14 = 0x2007;
 constexpr uint32_t kDeviceId14 = 0x2006;
+constexpr uint32_t kConfigWord2 = 0x2008;
+constexpr uint32_t kLastConfig14 = 0x2009;
 constexpr uint32_t kEepromBase14 = 0x2100;
 constexpr uint32_t kIdBase18 = 0x200000;
 constexpr uint32_t kConfigBase18 = 0x300000;
@@ -25,6 +28,7 @@ struct FactoryValues {
     int bandgap = 0x2000;  // and bandgap bits
     int deviceId = -1;     // what the device-ID address reads; -1: the type's own ID
     int revision = 0;      // revision bits of the type's own ID
+    int calibration = 0x22BE;  // families 5 to 7: the calibration word in configuration space
 };
 
 class SimChip {
@@ -47,7 +51,14 @@ public:
     int stored(uint32_t address) const;
 
     void eraseProgram();             // 14-bit: program memory incl. calibration word
-    void eraseConfigAndIds();        // 14-bit: configuration word (bandgap bits too) and ID words
+    void eraseConfigAndIds();        // 14-bit: configuration word(s) (bandgap bits too) and ID words
+    void eraseConfigWords();         // 14-bit: the configuration word(s)
+    void eraseIds();
+    void eraseCalibration();         // families 5 to 7: the calibration word in configuration space
+    void eraseProgramRow(uint32_t first, uint32_t words);
+    // Families 5 to 7: the configuration's protection bits are 0.
+    bool codeProtected() const;
+    bool dataProtected() const;
     void eraseData();
     void eraseRange18(uint32_t first, uint32_t last);  // PIC18 program bytes
     void eraseIdAndConfig18();
@@ -67,12 +78,14 @@ private:
     // The code-protect bit (byte 0x300008 or 0x300009, bit mask) of the block holding a program
     // address; false where none applies.
     bool protectionBit18(uint32_t address, uint32_t& byte, int& bit) const;
+    // 0x2008/0x2009: a word this part has there.
+    bool extraWord14(uint32_t address) const;
 
     const ChipType* kind;
     FactoryValues factory;
     int id;
     std::vector<uint16_t> program;  // words, or PIC18 bytes
-    std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2007; PIC18: 14 bytes
+    std::vector<uint16_t> config;   // 14-bit: 0x2000..0x2009; PIC18: 14 bytes
     std::vector<uint8_t> id18;
     std::vector<uint8_t> eeprom;
 };

@@ -86,9 +86,9 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         }
         return count == config.vdd.size();
     }
-    if (key == "osccal" || key == "bandgap") {
+    if (key == "osccal" || key == "bandgap" || key == "calword") {
         if (!scanNumber(value, 16, number) || number < 0 || number > 0x3FFF) return false;
-        (key == "osccal" ? config.osccal : config.bandgap) = static_cast<int>(number);
+        (key == "osccal" ? config.osccal : key == "bandgap" ? config.bandgap : config.calword) = static_cast<int>(number);
         return true;
     }
     if (key == "driver") {

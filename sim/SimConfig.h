@@ -26,6 +26,7 @@ struct SimConfig {
     std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
     int osccal = 0x3430;
     int bandgap = 0x2000;
+    int calword = 0x22BE;    // calibration word of a 12F683/16F684/16F688 or 16F88x
     int devid = -1;          // what the device-ID address reads; -1: the chip type's ID
     int revision = 0;        // silicon revision: the low bits of the type's own device ID
     double timescale = 1.0;  // factor on the chip's programming and erase times

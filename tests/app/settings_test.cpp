@@ -176,7 +176,18 @@ TEST(Settings, PicLinesAndTheirEffects) {
              EXPECT_EQ(table.slot[1].delay[0], 8);
              EXPECT_EQ(table.slot[1].delay[1], 9);
              EXPECT_EQ(table.slot[1].delay[2], 10);
+             EXPECT_EQ(table.slot[1].delay[3], 11);
              EXPECT_EQ(table.slot[1].program, 0);
+         }},
+        {"[a]\r\nfamily=5\r\nconfig2=2008\r\nmask2=700\r\ncalib=2009\r\nlatch=8\r\n[b]\r\nfamily=6\r\n", [](const auto& table) {
+             EXPECT_EQ(table.slot[1].config2, 0x2008);
+             EXPECT_EQ(table.slot[1].mask2, 0x0700);
+             EXPECT_EQ(table.slot[1].calib, 0x2009);
+             EXPECT_EQ(table.slot[1].latch, 8);
+             EXPECT_EQ(table.slot[1].config, 0);
+             EXPECT_EQ(table.slot[2].config2, 0);
+             EXPECT_EQ(table.slot[2].calib, 0);
+             EXPECT_EQ(table.slot[2].latch, 1);
          }},
         {"[a]\r\ncheck=1\r\n[b]\r\ncheck=2\r\n[c]\r\ncheck=0\r\n[d]\r\n[e]\r\ncheck=x\r\n", [](const auto& table) {
              EXPECT_EQ(table.slot[1].check, 1);
@@ -284,7 +295,7 @@ TEST(Settings, DelaysOutOfRangeAndTypesWithoutTheirTimes) {
         EXPECT_EQ(gone.delay[0], 0);
         if (c.offered.empty()) continue;
         const int* d = result.table.slot[1].delay;
-        EXPECT_EQ(std::vector<int>(d, d + kDelayCount), c.delays);
+        EXPECT_EQ(std::vector<int>(d, d + 3), c.delays);
     }
 }
 
@@ -309,6 +320,40 @@ TEST(Settings, CountBelowConfigurationAreaMeansNoCounterAndWarns) {
     EXPECT_EQ(result.table.slot[2].count, 0x2100);
     EXPECT_EQ(result.table.slot[3].count, 0);
     EXPECT_EQ(result.output, "16f84: count below 0x2000, no cycle counter used\n");
+}
+
+// Families 5 to 7 are checked as 14-bit parts; the keys of their newer words and rows
+// outside what such a part can have are refused, one line each.
+TEST(Settings, NewerPartKeysOutOfRangeAreIgnoredWithALine) {
+    struct Case {
+        const char* pic;
+        const char* output;
+        int program, config2, mask2, calib, latch;
+    } cases[] = {
+        {"[a]\r\ndelay=2,5,10\r\nfamily=5\r\nprogram=2000\r\n", "pic.cfg [a]: program=2000 out of range for family 5, ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=7\r\nconfig2=2007\r\n", "pic.cfg [a]: config2=2007 out of range for family 7, ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=5\r\ncalib=2010\r\n", "pic.cfg [a]: calib=2010 out of range for family 5, ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=5\r\nconfig2=2008\r\ncalib=2008\r\n",
+         "pic.cfg [a]: calib=2008 is the second configuration word, ignored\n", 0, 0x2008, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=6\r\nmask2=4000\r\n", "pic.cfg [a]: mask2=4000 out of range for family 6, ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=6\r\nlatch=6\r\n", "pic.cfg [a]: latch=6 out of range (1 to 32 words, a power of two), ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=1\r\nlatch=64\r\n", "pic.cfg [a]: latch=64 out of range (1 to 32 words, a power of two), ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=6\r\nlatch=0\r\n", "pic.cfg [a]: latch=0 out of range (1 to 32 words, a power of two), ignored\n", 0, 0, 0, 0, 1},
+        {"[a]\r\ndelay=2,5,10\r\nfamily=5\r\nprogram=1fff\r\nlatch=32\r\n", "", 0x1FFF, 0, 0, 0, 32},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pic);
+        Loaded result = load(dir, kVddvar, c.pic);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.output, c.output);
+        const ChipDefinition& chip = result.table.slot[1];
+        EXPECT_EQ(chip.program, c.program);
+        EXPECT_EQ(chip.config2, c.config2);
+        EXPECT_EQ(chip.mask2, c.mask2);
+        EXPECT_EQ(chip.calib, c.calib);
+        EXPECT_EQ(chip.latch, c.latch);
+    }
 }
 
 TEST(Settings, MissingFiles) {

@@ -72,13 +72,70 @@ std::string withoutDevidLines(const std::string& pic) {
 
 TEST(ShippedChipTypes, EverySectionHasItsSlot) {
     const auto names = sectionNames(kShipped);
-    ASSERT_EQ(names.size(), 39u);
+    ASSERT_GE(names.size(), 48u);
     const auto table = tableOf(kShipped);
-    EXPECT_EQ(table.count, 39);
+    EXPECT_EQ(table.count, static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i) EXPECT_STREQ(table.slot[i + 1].name, names[i].c_str());
     // The nine types shipped before keep their menu numbers.
     const char* const first[] = {"16f84a", "16f628", "16f877", "16f73", "16f77", "12f629", "12f675", "18f252", "18f452"};
     for (int slot = 1; slot <= 9; ++slot) EXPECT_STREQ(table.slot[slot].name, first[slot - 1]);
+    // The 14-bit parts of families 5 to 7 follow the 29 types of families 1 to 4.
+    EXPECT_STREQ(table.slot[29].name, "18f458");
+    EXPECT_STREQ(table.slot[30].name, "16f627a");
+    EXPECT_STREQ(table.slot[48].name, "16f819");
+}
+
+// The keys of families 5 to 7 as the program holds them.
+TEST(ShippedChipTypes, NewerPartsKeys) {
+    struct Case {
+        const char* name;
+        int family;
+        int delay[kDelayCount];
+        int config2, mask2, calib, latch, devid, devidMask;
+    } cases[] = {
+        {"16f628a", 5, {4, 6, 10, 0}, 0, 0, 0, 1, 0x1060, 0x3FE0},
+        {"12f683", 5, {3, 6, 10, 0}, 0, 0, 0x2008, 4, 0x0460, 0x3FE0},
+        {"16f884", 5, {3, 6, 10, 5}, 0x2008, 0x0700, 0x2009, 4, 0x2040, 0x3FE0},
+        {"16f887", 5, {3, 6, 10, 5}, 0x2008, 0x0700, 0x2009, 8, 0x2080, 0x3FE0},
+        {"16f877a", 6, {2, 10, 15, 10}, 0, 0, 0, 8, 0x0E20, 0x3FE0},
+        {"16f88", 7, {2, 10, 15, 0}, 0x2008, 0x0003, 0, 4, 0x0760, 0x3FE0},
+        {"16f819", 7, {2, 10, 15, 0}, 0, 0, 0, 4, 0x04E0, 0x3FE0},
+        {"16f877", 1, {10, 10, 10, 0}, 0, 0, 0, 1, 0x09A0, 0},
+    };
+    const auto table = tableOf(kShipped);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChipDefinition* found = nullptr;
+        for (int slot = 1; slot <= table.count; ++slot)
+            if (std::string(table.slot[slot].name) == c.name) found = &table.slot[slot];
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(familyCode(found->family), c.family);
+        for (int i = 0; i < kDelayCount; ++i) EXPECT_EQ(found->delay[i], c.delay[i]) << i;
+        EXPECT_EQ(found->config2, c.config2);
+        EXPECT_EQ(found->mask2, c.mask2);
+        EXPECT_EQ(found->calib, c.calib);
+        EXPECT_EQ(found->latch, c.latch);
+        EXPECT_EQ(found->devid, c.devid);
+        EXPECT_EQ(found->devidMask, c.devidMask);
+        EXPECT_EQ(found->config, 0x2007);
+        EXPECT_EQ(found->count, 0x2003);
+    }
+}
+
+// The menu offers every shipped type, four to a line, by its slot number.
+TEST(ShippedChipTypes, MenuShowsEveryTypeFourToALine) {
+    const auto names = sectionNames(kShipped);
+    std::string menu = "\nSelect and insert PIC chip:\n";
+    for (size_t i = 0; i < names.size(); ++i) {
+        char entry[32];
+        snprintf(entry, sizeof entry, "%2zu - %-8s", i + 1, names[i].c_str());
+        menu += entry;
+        if ((i + 1) % 4 == 0) menu += "\n";
+    }
+    menu += "\n";
+    testing_support::Installation inst;
+    const auto r = inst.run({}, std::to_string(names.size()) + "\nq\n");
+    EXPECT_NE(r.output.find(menu + names.back() + " is select\n"), std::string::npos) << r.output;
 }
 
 TEST(ShippedChipTypes, DevidLinesChangeOnlyTheDeviceIds) {

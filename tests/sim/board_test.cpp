@@ -102,7 +102,7 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
     SimConfig config;
     std::string error;
     ASSERT_TRUE(SimConfig::parse("  CHIP = 12F675 ; the part\n# comment\n\nWiring=2\nport=278\n"
-                                 "vdd=1,2,3,4,5,6,7,8\nosccal=3480\nbandgap=1000\ndevid=0563\nstuck=10:3fff\n"
+                                 "vdd=1,2,3,4,5,6,7,8\nosccal=3480\nbandgap=1000\ncalword=24f8\ndevid=0563\nstuck=10:3fff\n"
                                  "weak=2101:4.5\nnoprogram=2007\npullafter=3\nstate=chip.hex\n",
                                  "/tmp/base", config, error))
         << error;
@@ -112,6 +112,7 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
     EXPECT_EQ(config.vdd[7], 8);
     EXPECT_EQ(config.osccal, 0x3480);
     EXPECT_EQ(config.bandgap, 0x1000);
+    EXPECT_EQ(config.calword, 0x24F8);
     EXPECT_EQ(config.devid, 0x0563);
     EXPECT_EQ(config.pullafter, 3);
     EXPECT_EQ(config.state, std::filesystem::path("/tmp/base/chip.hex"));
@@ -124,7 +125,8 @@ TEST(SimBoardConfig, KeysCommentsAndFaults) {
 }
 
 TEST(SimBoardConfig, RefusesWhatItCannotUse) {
-    for (const char* text : {"wiring=3", "vdd=1,2,3", "stuck=zz:1", "colour=red", "chip", "devid=10000", "devid=x"}) {
+    for (const char* text : {"wiring=3", "vdd=1,2,3", "stuck=zz:1", "colour=red", "chip", "devid=10000", "devid=x",
+                             "calword=4000", "calword=-1"}) {
         SimConfig config;
         std::string error;
         EXPECT_FALSE(SimConfig::parse(text, {}, config, error)) << text;

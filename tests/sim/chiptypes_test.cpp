@@ -35,8 +35,19 @@ TEST(SimChipTypes, SizesAndFamilyValues) {
         EXPECT_EQ(type.calibrated, type.family == 4);
         EXPECT_EQ(type.family == 2, type.eepromSize == 0);
         EXPECT_EQ(type.configImplemented & type.configFixedOnes, 0);
+        EXPECT_EQ(type.family >= 5 && type.family <= 7, type.flash != nullptr);
+        if (!type.flash) continue;
+        // The row latch lies in one aligned row; the two words after the configuration word
+        // are the second configuration word (0x2008) and the calibration word.
+        EXPECT_TRUE(powerOfTwo(static_cast<uint32_t>(type.flash->latchWords)) && type.flash->latchWords <= 8);
+        EXPECT_TRUE(type.flash->calibration == 0 || type.flash->calibration == (type.flash->config2Implemented ? 0x2009u : 0x2008u));
+        EXPECT_EQ(type.flash->codeProtect & type.configImplemented, type.flash->codeProtect);
+        EXPECT_EQ(type.flash->dataProtect & type.configImplemented, type.flash->dataProtect);
+        EXPECT_EQ(type.configImplemented | type.configFixedOnes, 0x3FFF);
+        EXPECT_EQ(type.flash->timedMs > 0, type.family != 5 || type.flash->latchWords > 1);
+        EXPECT_EQ(type.flash->bulkMs > 0, type.family != 5);
     }
-    EXPECT_EQ(findChipType("16f628a"), nullptr);
+    EXPECT_EQ(findChipType("16f628b"), nullptr);
 }
 
 // The board holds every chip type the program is shipped with.
@@ -51,7 +62,7 @@ TEST(SimChipTypes, EveryShippedTypeCanSitInTheSocket) {
     std::set<std::string> simulated;
     for (const ChipType& type : chipTypes()) simulated.insert(type.name);
     EXPECT_EQ(shipped, simulated);
-    EXPECT_EQ(shipped.size(), 39u);
+    EXPECT_EQ(shipped.size(), 58u);
 }
 
 }  // namespace
