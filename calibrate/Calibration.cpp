@@ -14,7 +14,7 @@
 #include "calibrate/SettingsFile.h"
 #include "calibrate/SettingsPlace.h"
 #include "config/ConfigFiles.h"
-#include "port/PortBackends.h"
+#include "board/BoardConnection.h"
 #include "board/ProgrammerBoard.h"
 #include "board/Shutdown.h"
 #include "platform/ConfigDirs.h"
@@ -42,10 +42,10 @@ struct Calibration {
     SettingsPlace place;
     std::string oldText;
     ProgrammerSettings settings;
-    PortBackends backends;
-    ParallelPort port;
-    BoardLines lines{port};
-    ProgrammerBoard board{lines};
+    BoardConnection connection;
+    ParallelPort& port = connection.port;
+    BoardLines& lines = connection.lines;
+    ProgrammerBoard& board = connection.board;
     std::vector<MeterReading> readings;
 };
 
@@ -71,12 +71,12 @@ int stopped(Calibration& c, const char* why) {
 // Port access and the board search; false after saying what failed.
 bool openBoard(Calibration& c) {
     const ProgrammerSettings& s = c.settings;
-    PortAccess* access = c.backends.create({s.access, "", s.port, platform::isWindowsNT()});
-    if (!access) return false;
-    c.port.attach(access);
-    if (!c.port.open()) {
+    const BoardConnection::Opened opened = c.connection.open({s.access, "", s.port, platform::isWindowsNT()});
+    if (opened == BoardConnection::Opened::noAccess) return false;
+    if (opened == BoardConnection::Opened::notOpened) {
         printf("Can not open device driver!\n");
-        if (*access->failureDetail()) printf("%s\n", access->failureDetail());
+        const char* detail = c.connection.access()->failureDetail();
+        if (*detail) printf("%s\n", detail);
         return false;
     }
     installInterruptShutdown(c.port, kCalibrateRefused, kNotWritten);
