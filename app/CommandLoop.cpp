@@ -171,7 +171,8 @@ void saveCommand(Shell& shell) {
     char typed[kInputLineLength];
     snprintf(typed, sizeof typed, "%.*s", static_cast<int>(length), name);
     char fileName[kHexFileNameLength];
-    if (completeFileName(typed, fileName)) saveChip(shell.session, fileName);
+    if (!completeFileName(typed, fileName) || !saveChip(shell.session, fileName))
+        noteCause(shell.session, Cause::mismatch);
 }
 
 // Runs one normalised command line; false after Q. An interrupt during the command stops it
@@ -182,7 +183,9 @@ bool runCommand(Shell& shell, const char* line) {
     switch (line[0]) {
     case '?':
     case 'h': printHelp(); break;
-    case 'b': checkBlank(s); break;
+    case 'b':
+        if (!checkBlank(s)) noteCause(s, Cause::mismatch);
+        break;
     case 'c': showConfiguration(s); break;
     case 'd': dumpCommand(shell, line, dumpDataMemory, shell.lastDataDumpAddress); break;
     case 'e': eraseCommand(s, line[1]); break;
@@ -219,5 +222,6 @@ int commandLoop(Shell& shell) {
     }
     s.board().powerDown();
     shell.port.close();
-    return kExitOk;
+    // The worst of the commands run.
+    return exitStatusOf(sessionCause(s));
 }

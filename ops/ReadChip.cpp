@@ -13,6 +13,7 @@
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
+#include "platform/Progress.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Fill {
 
 constexpr int kErasedByte14 = 0xFF;
 
-void showProgress(int address) { printf("Reading at adress: %04x\r", address); }
+void showProgress(int address) { progress("Reading at adress: %04x\r", address); }
 
 // The last address of a memory that an image of capacity cells from 0 can hold.
 int lastHeld(int last, int capacity) { return last < capacity ? last : capacity - 1; }

@@ -7,6 +7,7 @@
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "model/Settings.h"
+#include "ops/Outcome.h"
 
 class Algorithm;
 
@@ -25,6 +26,13 @@ struct Tally {
     int errorTotal = 0;
     // A failed port access of the current command was reported (and counted).
     bool portFailureReported = false;
+    // The worst cause noted since the tally was last cleared.
+    Cause cause = Cause::none;
+    // For the chip's record: mismatches counted, the ID the last device-ID check read (-1:
+    // none read), and bit i set for each verify pass at VddTable[i] without a mismatch.
+    int mismatches = 0;
+    int deviceId = -1;
+    unsigned verifiedVoltages = 0;
 };
 
 // The erase/write cycle count read from or to be written to the chip's counter word, and

@@ -7,6 +7,7 @@
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
+#include "platform/Progress.h"
 
 using namespace pic18;
 
@@ -39,12 +40,12 @@ bool reportByteMismatch(Session& s, int address, int expected, int actual) {
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
     if (address < kProgramCells) s.engine().setTablePointer(address);
-    printf("Checking program memory at adress: ");
+    progress("Checking program memory at adress: ");
     while (address < kProgramCells) {
         if (interruptStopRequested()) return false;
         const int actual = s.engine().readData(kTableRead);
         const int expected = s.images.program[address].value;
-        printf("%04x\b\b\b\b", address);
+        progress("%04x\b\b\b\b", address);
         if (actual != expected && reportByteMismatch(s, address, expected, actual)) return false;
         if (portAccessFailed(s)) return false;
         const int next = nextProgramByte(s.images, address + 1);
@@ -77,12 +78,13 @@ bool verifyDataEeprom(Session& s) {
         const int e = eepromAddress(cell);
         if (e < 0) continue;
         const int actual = readEepromByte(s.engine(), e);
-        printf("Checking EEPROM at adress: %02x", e);
+        progress("Checking EEPROM at adress: %02x", e);
         if (actual != cell.value) {
+            if (quietProgress()) printf("Checking EEPROM at adress: %02x", e);
             printf("=>Error! Expected: 0x%02X  Actual: 0x%02X\r\n", cell.value, actual);
             if (countMismatch(s, true)) return false;
         }
-        printf("\r");
+        progress("\r");
         if (portAccessFailed(s)) return false;
     }
     printf("Checking EEPROM memory  - complete!\n");

@@ -7,16 +7,17 @@
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
+#include "platform/Progress.h"
 
 namespace {
 
 bool writeProgramCell(Session& s, const MemoryCell& cell) {
     if (isKeptCalibration(s, cell, "written")) return false;
     if (s.engine().readWord() == cell.value) {
-        printf("Skiping at adress: %04x\r", cell.address);
+        progress("Skiping at adress: %04x\r", cell.address);
         return false;
     }
-    printf("Writing at adress: %04x\r", cell.address);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(cell.value, s.chip.delay[0]);
     const int actual = s.engine().readWord();
     if (actual == cell.value) return false;
@@ -25,10 +26,10 @@ bool writeProgramCell(Session& s, const MemoryCell& cell) {
 
 bool writeEepromCell(Session& s, const MemoryCell& cell) {
     if ((s.engine().readWord() & 0xFF) == cell.value) {
-        printf("Skiping at adress: %04x\r", cell.address);
+        progress("Skiping at adress: %04x\r", cell.address);
         return false;
     }
-    printf("Writing at adress: %04x\r", cell.address);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(cell.value, s.chip.delay[1]);
     const int actual = s.engine().readWord() & 0xFF;
     if (actual == cell.value) return false;
@@ -41,7 +42,7 @@ bool writeConfigCell(Session& s, const MemoryCell& cell) {
     const bool configWord = cell.address == c.config;
     int value = cell.value;
     if (configWord) value = s.algorithm().programmedConfigWord(s, value);
-    printf("Writing at adress: %04x\r", cell.address);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(value, c.delay[0]);
     int actual = s.engine().readWord();
     if (configWord) {
@@ -75,7 +76,7 @@ void write14(Session& s) {
                           walkRegion(s, Region14::config, writeConfigCell);
     if (complete) {
         s.board().powerDown();
-        printf("Writing complete.      \r");
+        rewritableLine("Writing complete.      \r");
     } else if (interruptStopRequested()) {
         s.board().powerDown();  // the counter write starts from a fresh power-up
     }

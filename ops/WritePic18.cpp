@@ -7,6 +7,7 @@
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
+#include "platform/Progress.h"
 
 using namespace pic18;
 
@@ -72,7 +73,7 @@ void writeProgramMemory(Session& s) {
         if (!any) continue;
         s.engine().setTablePointer(b);
         writeBlock(s, words);
-        printf("\rWriting program memory at adress %04x", b);
+        progress("\rWriting program memory at adress %04x", b);
     }
     if (operationStopped(s)) return;
     printf("\rWriting program memory  - complete!         \n");
@@ -92,7 +93,7 @@ void writeEepromByte(Session& s, int e, int value) {
     engine.core(kNop);
     engine.programHold(Hold::afterClock, s.chip.delay[1]);
     engine.core(kBcfWren);
-    printf("\rWriting EEPROM memory at adress %04x", e);
+    progress("\rWriting EEPROM memory at adress %04x", e);
 }
 
 // Every cell of the compacted image, one for each address the file gives.

@@ -68,11 +68,11 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         config.port = static_cast<uint16_t>(number);
         return true;
     }
-    if (key == "state" || key == "log" || key == "meter") {
+    if (key == "state" || key == "log" || key == "meter" || key == "socket") {
         if (value.empty()) return false;
         std::filesystem::path path = value;
         if (path.is_relative()) path = baseDir / path;
-        (key == "state" ? config.state : key == "log" ? config.log : config.meter) = path;
+        (key == "state" ? config.state : key == "log" ? config.log : key == "meter" ? config.meter : config.socket) = path;
         return true;
     }
     if (key == "vdd") {

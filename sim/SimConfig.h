@@ -22,6 +22,9 @@ struct SimConfig {
     std::filesystem::path state;  // empty = the chip lives only in memory
     std::filesystem::path log;    // empty = the log is kept in memory only
     std::filesystem::path meter;  // the socket's supply voltage, rewritten on each change; empty = none
+    // The chip an operator puts in the socket: chip=, state=, devid=, osccal=, bandgap= and
+    // faults, read each time power arrives; a changed text is another chip. Empty = none.
+    std::filesystem::path socket;
     // Potentiometer values that give 2.0, 2.5 ... 5.5 V.
     std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
     int osccal = 0x3430;
