@@ -17,6 +17,7 @@
 #include "ops/Errors.h"
 #include "ops/ChipCommands.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Recovery.h"
 #include "ops/ChipSession.h"
 #include "ops/algorithms/Registry.h"
@@ -84,24 +85,32 @@ int runReadBatch(Program& p, Session& s) {
     const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
     const bool portFailed = portAccessFailed(s);
     p.connection.port.close();
-    return done && !portFailed ? kExitOk : kExitOperationFailed;
+    if (portFailed || (!done && !s.tally.protectionStopped)) return kExitOperationFailed;
+    return s.tally.protectionStopped ? kExitProtected : kExitOk;
 }
 
 int runBatch(Program& p, Session& s) {
     InterruptDeferral deferral;
     startPortWatch(s);
-    if (p.commandLine.batchWrite) {
+    const CommandLine& line = p.commandLine;
+    if (line.batchErase) eraseChip(s, EraseKind::all);
+    bool written = true;
+    if ((line.batchWrite || line.batchErase) && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("Programming/Verifying...\n");
-        programChip(s);
+        written = programChip(s);
     }
-    if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
+    // A protected chip refused the write: nothing to verify against the file.
+    const bool refused = !written && s.tally.protectionStopped;
+    if (line.batchVerify && !refused && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
     }
+    if (!interruptStopRequested() && !portAccessFailed(s)) finishProtection(s);
     portAccessFailed(s);
     p.connection.port.close();
     // A family the operations do not know leaves the chip untouched: no success either.
-    return s.tally.errorTotal > 0 || !hasAlgorithm(s) ? kExitOperationFailed : kExitOk;
+    if (s.tally.errorTotal > 0 || !hasAlgorithm(s)) return kExitOperationFailed;
+    return s.tally.protectionStopped ? kExitProtected : kExitOk;
 }
 
 constexpr int kGoOn = -1;
@@ -190,9 +199,10 @@ int run(Program& p, int argc, char** argv) {
     ChipSession chipSession(p.settings, chip, *p.images, p.connection.lines, p.connection.board);
     Session& session = chipSession.session();
     session.recovery.recoveryPath = p.recoveryPath.c_str();
+    session.protection.givenOsccal = line.osccal;
     if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
     const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, *p.images);
-    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead || line.batchErase;
     if (loaded && batch) return runBatch(p, session);
     // A batch run that was asked for and could not run never ends as a success.
     Shell shell{session, p.connection.port, loaded, {}};

@@ -14,6 +14,7 @@ namespace {
 constexpr int kLinePiece = kLineLength + 1;  // a read piece and its terminator
 constexpr int kMaxClockDelay = 100000;       // status reads
 constexpr int kMaxChipDelayMs = 10000;
+constexpr ProtectionBits kProtectionNotGiven = {-1, 0, {}, -1};
 
 // What a chip of a family can have, for the checks of pic.cfg.
 struct FamilyLimits {
@@ -156,6 +157,10 @@ public:
         }
         if (hasKey(line, "mask=")) scanList(line, c.mask, kMaskCount, 16);
         if (hasKey(line, "check=")) c.check = (scanDecimal(value, number) && number == 1) ? 1 : 5;
+        if (hasKey(line, "cpd="))
+            protectionRefused[currentSlot] |= !scanHex(value, c.protection.dataMask) || c.protection.dataMask < 0 ||
+                                              c.protection.dataMask > map14::kWordMask;
+        else if (hasKey(line, "cp=")) protectionRefused[currentSlot] |= !scanCodeProtection(value, c.protection);
         if (hasKey(line, "devid=")) {
             int devid[2] = {0, 0};
             scanList(line, devid, 2, 16);
@@ -171,6 +176,7 @@ public:
             table.slot[slot].core = coreOf(table.slot[slot].family);
             if (countRefused[slot])
                 printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
+            if (protectionRefused[slot]) refuseProtection(table.slot[slot]);
             checkSection(table.slot[slot]);
         }
     }
@@ -181,6 +187,32 @@ private:
         if (field == absent || (field >= first && field <= last)) return;
         printf("pic.cfg [%s]: %s=%X out of range for family %d, ignored\n", c.name, key, field, familyCode(c.family));
         field = absent;
+    }
+
+    // cp=MASK[,BITS:FIRST-LAST]...: the field, then the partial settings and their ranges.
+    static bool scanCodeProtection(const char* value, ProtectionBits& p) {
+        p.settingCount = 0;
+        if (!scanHex(value, p.codeMask) || p.codeMask < 0 || p.codeMask > map14::kWordMask) return false;
+        for (const char* at = strchr(value, ','); at; at = strchr(at + 1, ',')) {
+            if (p.settingCount == kProtectionSettings) return false;
+            ProtectionSetting& setting = p.settings[p.settingCount++];
+            char* end = nullptr;
+            setting.bits = static_cast<int>(strtol(at + 1, &end, 16));
+            if (end == at + 1 || *end != ':') return false;
+            const char* first = end + 1;
+            setting.first = static_cast<int>(strtol(first, &end, 16));
+            if (end == first || *end != '-') return false;
+            const char* last = end + 1;
+            setting.last = static_cast<int>(strtol(last, &end, 16));
+            if (end == last || setting.first > setting.last || setting.last > map14::kConfigBase - 1) return false;
+        }
+        return true;
+    }
+
+    // A protection key that cannot be used: the type has no protection bits known from pic.cfg.
+    static void refuseProtection(ChipDefinition& c) {
+        printf("pic.cfg [%s]: cp= or cpd= cannot be used, ignored\n", c.name);
+        c.protection = kProtectionNotGiven;
     }
 
     static void checkDelays(ChipDefinition& c) {
@@ -214,6 +246,7 @@ private:
             c.core = Core::none;
             for (int& d : c.delay) d = 0;
             for (int& m : c.mask) m = 0xFF;
+            c.protection = kProtectionNotGiven;
         }
         table.count = 0;
     }
@@ -239,6 +272,7 @@ private:
     int currentSlot = 0;
     // Slots whose count key was refused (below the configuration area).
     bool countRefused[kChipSlots] = {};
+    bool protectionRefused[kChipSlots] = {};
 };
 
 auto settingsHandler(ProgrammerSettings& settings) {

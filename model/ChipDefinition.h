@@ -3,6 +3,24 @@
 #include "model/Family.h"
 #include "model/Limits.h"
 
+// A value of the configuration word's code-protection field and the program range it
+// protects (cut at the part's last address: beyond it, nothing).
+struct ProtectionSetting {
+    int bits;
+    int first;
+    int last;
+};
+
+// Where a 14-bit type's configuration word keeps its protection (a bit at 0 protects): the
+// code-protection field (all ones: off; a listed setting: its range; any other value: all
+// program memory) and the data-protection bits. -1: not given, the algorithm's default.
+struct ProtectionBits {
+    int codeMask;
+    int settingCount;
+    ProtectionSetting settings[kProtectionSettings];
+    int dataMask;
+};
+
 struct ChipDefinition {
     char name[kNameLength];
     int pinout;
@@ -17,6 +35,7 @@ struct ChipDefinition {
     int check;               // first VddTable index of the sweep
     int devid;               // device ID of the type (0 = not checked)
     int devidMask;           // bits of it compared (0 = the part's bits, not the revision)
+    ProtectionBits protection;  // cp= and cpd= of pic.cfg
 };
 
 // Slot 0 is never offered: it holds the defaults, and the key lines outside any section.

@@ -36,7 +36,8 @@ bool operationStopped(Session& s) { return interruptStopRequested() || portAcces
 
 void finishVerify(Session& s) {
     s.board().powerDown();
-    printf("Done.                     \r");
+    if (s.protection.found.any()) printf("Verified only what code protection leaves readable.\n");
+    else printf("Done.                     \r");
 }
 
 bool hasEeprom(const Session& s) {

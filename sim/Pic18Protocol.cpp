@@ -111,7 +111,7 @@ void Pic18Protocol::commandDecoded(SimClock::time_point now) {
             reading = true;
             break;
         case TableRead: {
-            int value = socket.chip.cell(tblptr);
+            int value = socket.chip.readCell(tblptr);
             readByte = value < 0 ? 0xFF : socket.sense(tblptr, value) & 0xFF;
             tblptr = (tblptr + 1) & 0x3FFFFF;
             reading = true;
@@ -208,7 +208,7 @@ void Pic18Protocol::setEecon1Bit(SimClock::time_point now, int bit, bool on) {
         advance(now);
         if (eepromBusy) finishEepromWrite(now, false, "EEPROM read during the write");
         uint32_t address = kEepromBase18 + eeadr;
-        int value = socket.chip.cell(address);
+        int value = socket.chip.readCell(address);
         eedata = static_cast<uint8_t>(value < 0 ? 0xFF : socket.sense(address, value));
         return;
     }

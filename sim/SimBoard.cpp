@@ -74,6 +74,8 @@ void SimBoard::setUp() {
     if (config.state.empty()) why = "no state file";
     else if (chipInSocket->loadState(config.state, why)) why = "state from " + config.state.string();
     else chipInSocket->factoryReset();
+    if (!why.starts_with("state from "))
+        for (const auto& [address, value] : config.preload) chipInSocket->setCell(address, value);
     log.event("board at 0x%03X, %s in socket wiring %d (%s)", config.port, type->name, config.wiring, why.c_str());
 }
 
