@@ -259,8 +259,9 @@ int SimChip::keepProtection(uint32_t address, int value) const {
     if (pic18() && address == kCp5L) bits = 0x0F;
     else if (pic18() && address == kCp5H) bits = 0xC0;
     else if (!pic18() && address == kConfigWord14) bits = codeField14(*kind) | (hasDataProtection(*kind) ? kCpdBit14 : 0);
+    if (bits == 0) return value;
     const int storedValue = pic18() ? config[address - kConfigBase18] : config[7];
-    return bits == 0 ? value : (value & ~bits) | (value & storedValue & bits);
+    return (value & ~bits) | (value & storedValue & bits);
 }
 
 void SimChip::liftDataProtection() { config[7] = static_cast<uint16_t>(config[7] | kCpdBit14); }
