@@ -10,6 +10,7 @@
 #include "ops/ChipCommands.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 
 namespace {
 
@@ -57,16 +58,24 @@ bool runOneChip(Session& s, Batch& batch, ChipRecord& record, bool& replacementS
     InterruptDeferral deferral;
     startChip(s);
     putSerial(s, batch, record, replacementSaid);
-    if (batch.write) {
+    if (batch.erase) {
+        eraseChip(s, EraseKind::all);
+        record.operations.push_back("erase");
+    }
+    bool written = true;
+    if ((batch.write || batch.erase) && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("Programming/Verifying...\n");
-        programChip(s);
+        written = programChip(s);
         record.operations.push_back("write");
     }
-    if (batch.verify && !interruptStopRequested() && !portAccessFailed(s)) {
+    // A protected chip refused the write: nothing to verify against the file.
+    const bool refused = !written && s.tally.protectionStopped;
+    if (batch.verify && !refused && !interruptStopRequested() && !portAccessFailed(s)) {
         printf("\nVerifying...\n");
         verifyVddRange(s);
         record.operations.push_back("verify");
     }
+    if (!interruptStopRequested() && !portAccessFailed(s)) finishProtection(s);
     portAccessFailed(s);
     // A family the operations do not know leaves the chip untouched: no success either.
     if (!hasAlgorithm(s)) noteCause(s, Cause::mismatch);

@@ -10,6 +10,7 @@
 struct Batch {
     bool write = false;
     bool verify = false;
+    bool erase = false;  // /E: the whole chip erased as EA does before the write
     const RunOptions& options;
     MemoryImages& images;  // the session's images: the serial number goes into them
     const char* hexFile;

@@ -22,6 +22,7 @@
 #include "ops/Errors.h"
 #include "ops/ChipCommands.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Recovery.h"
 #include "ops/ChipSession.h"
 #include "ops/algorithms/Registry.h"
@@ -93,13 +94,14 @@ int runReadBatch(Program& p, Session& s) {
     const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
     const bool portFailed = portAccessFailed(s);
     p.connection.port.close();
-    return done && !portFailed ? kExitOk : kExitOperationFailed;
+    if (portFailed || (!done && !s.tally.protectionStopped)) return kExitOperationFailed;
+    return s.tally.protectionStopped ? kExitProtected : kExitOk;
 }
 
 // /P and /V, for one chip or with --repeat chip after chip.
 int runBatch(Program& p, Session& s) {
     const CommandLine& line = p.commandLine;
-    Batch batch{line.batchWrite, line.batchVerify, p.options, *p.images, line.hexFileName,
+    Batch batch{line.batchWrite, line.batchVerify, line.batchErase, p.options, *p.images, line.hexFileName,
                 p.log.isOpen() ? &p.log : nullptr, p.options.serialFile.empty() ? nullptr : &p.serial};
     const int status = runBatchChips(s, batch);
     p.connection.port.close();
@@ -224,13 +226,14 @@ int run(Program& p, int argc, char** argv) {
     ChipSession chipSession(p.settings, chip, *p.images, p.connection.lines, p.connection.board);
     Session& session = chipSession.session();
     session.recovery.recoveryPath = p.recoveryPath.c_str();
+    session.protection.givenOsccal = line.osccal;
     if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
     if (refuseSerialPlace(p, session)) {
         p.connection.port.close();
         return kExitStartupFailed;
     }
     const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, *p.images);
-    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead || line.batchErase;
     if (loaded && batch) return runBatch(p, session);
     Shell shell{session, p.connection.port, loaded, {}};
     status = commandLoop(shell);

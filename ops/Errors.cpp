@@ -40,7 +40,8 @@ bool operationStopped(Session& s) { return interruptStopRequested() || portAcces
 
 void finishVerify(Session& s) {
     s.board().powerDown();
-    rewritableLine("Done.                     \r");
+    if (s.protection.found.any()) printf("Verified only what code protection leaves readable.\n");
+    else rewritableLine("Done.                     \r");
 }
 
 bool hasEeprom(const Session& s) {
@@ -50,6 +51,11 @@ bool hasEeprom(const Session& s) {
 }
 
 void noteCause(Session& s, Cause cause) { s.tally.cause = worseCause(s.tally.cause, cause); }
+
+void noteProtected(Session& s) {
+    s.tally.protectionStopped = true;
+    noteCause(s, Cause::protectedChip);
+}
 
 Cause sessionCause(const Session& s) {
     if (s.tally.errorTotal > 0) return worseCause(Cause::mismatch, s.tally.cause);

@@ -3,6 +3,7 @@
 #include "board/Shutdown.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
@@ -12,6 +13,7 @@ namespace {
 
 bool checkProgramCell(Session& s, const MemoryCell& cell) {
     if (isKeptCalibration(s, cell, "compared")) return false;
+    if (s.protection.found.covers(cell.address)) return false;
     const int actual = s.engine().readWord();
     progress("Checking at adress: %04x\r", cell.address);
     if (actual == cell.value) return false;
@@ -19,6 +21,7 @@ bool checkProgramCell(Session& s, const MemoryCell& cell) {
 }
 
 bool checkEepromCell(Session& s, const MemoryCell& cell) {
+    if (s.protection.found.data) return false;
     const int actual = s.engine().readWord() & 0xFF;
     progress("Checking at adress: %04x\r", cell.address);
     if (actual == cell.value) return false;
@@ -31,6 +34,7 @@ bool checkConfigCell(Session& s, const MemoryCell& cell) {
     int actual = s.engine().readWord();
     progress("Checking at adress: %04x\r", cell.address);
     int expected = cell.value;
+    if (s.protection.holdProtection) expected = s.algorithm().unprotectedConfig(s, cell.address, expected);
     if (cell.address == c.config) {
         expected &= c.mask[0];
         actual &= c.mask[0];
@@ -61,11 +65,13 @@ void verifyPassAt(Session& s, int index) {
 
 void verifyChip(Session& s) {
     startCalibrationNotice(s);
+    noteUnverified(s);
     verifyPassAt(s, kWorkingVdd);
 }
 
 void verifyVddRange(Session& s) {
     startCalibrationNotice(s);
+    noteUnverified(s);
     s.board().setVdd(s.settings.vddvar[kWorkingVdd]);
     for (int i = s.chip.check < 0 ? 0 : s.chip.check; i < kVddCount && !operationStopped(s); ++i) {
         printf("\nVdd = %3.1f\n", VddTable[i]);

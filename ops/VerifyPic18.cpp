@@ -8,6 +8,7 @@
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
 #include "platform/Progress.h"
+#include "ops/algorithms/Algorithm.h"
 
 using namespace pic18;
 
@@ -28,14 +29,6 @@ int configMask(const ChipDefinition& chip, int address) {
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
-// The mismatch line and its count; true when the run must stop. A failed port access
-// stops it without the line: what was read is no reading of the chip.
-bool reportByteMismatch(Session& s, int address, int expected, int actual) {
-    if (portAccessFailed(s)) return true;
-    printf(kByteError, address, expected, actual);
-    return countMismatch(s, true);
-}
-
 // Each returns false after a break-off.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
@@ -46,7 +39,8 @@ bool verifyProgramMemory(Session& s) {
         const int actual = s.engine().readData(kTableRead);
         const int expected = s.images.program[address].value;
         progress("%04x\b\b\b\b", address);
-        if (actual != expected && reportByteMismatch(s, address, expected, actual)) return false;
+        const bool compared = !s.protection.found.covers(address);
+        if (compared && actual != expected && reportByteMismatch18(s, address, expected, actual)) return false;
         if (portAccessFailed(s)) return false;
         const int next = nextProgramByte(s.images, address + 1);
         if (next < kProgramCells && next != address + 1) s.engine().setTablePointer(next);
@@ -64,13 +58,14 @@ bool verifyIdLocations(Session& s) {
         if (cell.address != pointer) s.engine().setTablePointer(cell.address);
         const int actual = s.engine().readData(kTableRead);
         pointer = cell.address + 1;
-        if (actual != cell.value && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (actual != cell.value && reportByteMismatch18(s, cell.address, cell.value, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
     return true;
 }
 
 bool verifyDataEeprom(Session& s) {
+    if (s.protection.found.data) return true;
     selectDataEeprom(s.engine());
     for (int i = 0; i < kEepromCells && s.images.eeprom[i].present; ++i) {
         if (interruptStopRequested()) return false;
@@ -99,9 +94,11 @@ bool verifyConfiguration(Session& s) {
         const MemoryCell& cell = image[i];
         const int mask = configMask(s.chip, cell.address);
         const int actual = s.engine().readData(kTableRead) & mask;
+        const int shown =
+            s.protection.holdProtection ? s.algorithm().unprotectedConfig(s, cell.address, cell.value) : cell.value;
         const MemoryCell* next = i + 1 < kConfigCells ? &image[i + 1] : nullptr;
         if (next && next->present && next->address != cell.address + 1) s.engine().setTablePointer(next->address);
-        if (actual != (cell.value & mask) && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (actual != (shown & mask) && reportByteMismatch18(s, cell.address, shown, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
     printf("\rChecking config memory  - complete!\n");
@@ -109,6 +106,12 @@ bool verifyConfiguration(Session& s) {
 }
 
 }  // namespace
+
+bool reportByteMismatch18(Session& s, int address, int expected, int actual) {
+    if (portAccessFailed(s)) return true;
+    printf(kByteError, address, expected, actual);
+    return countMismatch(s, true);
+}
 
 void verifyPic18(Session& s) {
     s.board().powerUp();

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "board/Shutdown.h"
+#include "model/AddressMap.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
@@ -42,6 +43,7 @@ bool writeConfigCell(Session& s, const MemoryCell& cell) {
     const bool configWord = cell.address == c.config;
     int value = cell.value;
     if (configWord) value = s.algorithm().programmedConfigWord(s, value);
+    if (s.protection.holdProtection) value = s.algorithm().unprotectedConfig(s, cell.address, value);
     progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(value, c.delay[0]);
     int actual = s.engine().readWord();
@@ -82,6 +84,23 @@ void write14(Session& s) {
     }
     if ((complete || s.algorithm().erasesBeforeWrite()) && !portAccessFailed(s)) storeIncrementedCounter(s);
     closeRecoveryNote(s);
+}
+
+bool protect14(Session& s) {
+    const ChipDefinition& c = s.chip;
+    int value = 0;
+    for (const MemoryCell& cell : s.images.config)
+        if (cell.present && cell.address == c.config) value = s.algorithm().programmedConfigWord(s, cell.value);
+    s.engine().setSpace(MemorySpace::config);
+    s.board().powerUp();
+    loadConfigurationAddress(s);
+    s.engine().advanceAndRead(c.config - map14::kConfigBase);
+    s.engine().programWord(value, c.delay[0]);
+    const int actual = s.engine().readWord() & c.mask[0];
+    s.board().powerDown();
+    if (actual == (value & c.mask[0])) return true;
+    reportMismatch(s, Region14::config, c.config, value & c.mask[0], actual);
+    return false;
 }
 
 void writeChip(Session& s) {

@@ -8,6 +8,7 @@
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
 #include "platform/Progress.h"
+#include "ops/algorithms/Algorithm.h"
 
 using namespace pic18;
 
@@ -122,9 +123,17 @@ void writeIdLocations(Session& s) {
     printf("\rWriting ID loc memory   - complete!\n");
 }
 
+// One configuration byte (0xFFFF: an empty cell) at the table pointer, which moves on. The
+// chip takes the low data byte at an even address, the high one at an odd address.
+void writeConfigByte(Session& s, int address, int value) {
+    const int data = address % 2 == 0 ? value : (value << 8) & 0xFFFF;
+    s.engine().sendCommandWithData(kTableWriteProgram, data);
+    s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
+    s.engine().core(kIncfTblptrl);
+}
+
 // Each configuration byte by its own address; one the file does not give is sent as an
-// empty cell (0xFFFF). The chip takes the low data byte at an even address, the high one
-// at an odd address.
+// empty cell. While the protection is held, its bits go as 1.
 void writeConfiguration(Session& s) {
     selectWrites(s.engine(), true);
     int pointer = map18::kConfigBase;
@@ -132,18 +141,52 @@ void writeConfiguration(Session& s) {
     for (const int offset : kConfigWriteOrder) {
         const int address = map18::kConfigBase + offset;
         if (pointer != address) s.engine().setTablePointer(address);
-        const int byte = imageByte(s.images.config, address);
-        const int value = byte >= 0 ? byte : 0xFFFF;
-        const int data = offset % 2 == 0 ? value : (value << 8) & 0xFFFF;
-        s.engine().sendCommandWithData(kTableWriteProgram, data);
-        s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
-        s.engine().core(kIncfTblptrl);
+        int byte = imageByte(s.images.config, address);
+        if (byte >= 0 && s.protection.holdProtection) byte = s.algorithm().unprotectedConfig(s, address, byte) & 0xFF;
+        writeConfigByte(s, address, byte >= 0 ? byte : 0xFFFF);
         pointer = address + 1;
     }
     printf("\rWriting config memory   - complete!\n");
 }
 
+// The protection bytes in the order the chip takes them (CONFIG6H with WRTC last).
+constexpr int kProtectionBytes[] = {map18::kConfigBase + 8, map18::kConfigBase + 9, map18::kConfigBase + 11};
+
 }  // namespace
+
+bool protectPic18(Session& s) {
+    s.board().powerUp();
+    selectWrites(s.engine(), true);
+    for (const int address : kProtectionBytes) {
+        const int byte = imageByte(s.images.config, address);
+        if (byte < 0) continue;
+        s.engine().setTablePointer(address);
+        writeConfigByte(s, address, byte);
+    }
+    bool taken = true;
+    for (const int address : kProtectionBytes) {
+        const int byte = imageByte(s.images.config, address);
+        if (byte < 0) continue;
+        const int mask = s.chip.mask[address - map18::kConfigBase];
+        s.engine().setTablePointer(address);
+        const int actual = readTableByte(s.engine()) & mask;
+        if (actual != (byte & mask)) {
+            reportByteMismatch18(s, address, byte & mask, actual);
+            taken = false;
+        }
+    }
+    s.board().powerDown();
+    return taken;
+}
+
+int readProtectionBytes18(Session& s) {
+    s.board().powerUp();
+    s.engine().setTablePointer(map18::kConfigBase + 8);
+    const int low = readTableByte(s.engine());
+    const int high = readTableByte(s.engine());
+    s.board().powerDown();
+    return high << 8 | low;
+}
 
 // An interrupt stops the write between blocks and sections; the chip holds no value that
 // the erase would take for good.

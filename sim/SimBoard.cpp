@@ -119,6 +119,8 @@ void SimBoard::insertChip(bool byOperator) {
     if (config.state.empty()) why = "no state file";
     else if (chipInSocket->loadState(config.state, why)) why = "state from " + config.state.string();
     else chipInSocket->factoryReset();
+    if (!why.starts_with("state from "))
+        for (const auto& [address, value] : config.preload) chipInSocket->setCell(address, value);
     log.event("board at 0x%03X, %s %s socket wiring %d (%s)", config.port, type->name, byOperator ? "put in" : "in",
               config.wiring, why.c_str());
 }

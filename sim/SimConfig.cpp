@@ -116,6 +116,13 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         config.signal = lower(value);
         return isSignalName(config.signal);
     }
+    if (key == "preload") {
+        uint32_t address = 0;
+        if (!splitAddress(value, address, rest) || !scanNumber(rest, 16, number) || number < 0 || number > 0xFFFF)
+            return false;
+        config.preload.emplace_back(address, static_cast<int>(number));
+        return true;
+    }
     if (key == "stuck") {
         fault.kind = SimFault::Stuck;
         if (!splitAddress(value, fault.address, rest) || !scanNumber(rest, 16, number) || number < 0) return false;

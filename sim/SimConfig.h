@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SimFault {
@@ -41,6 +42,9 @@ struct SimConfig {
     int signalcycles = 0;
     std::string signal = "int";
     std::vector<SimFault> faults;
+    // A new chip (no state file yet) holds these values (programmer's image addressing),
+    // e.g. a configuration word that protects it.
+    std::vector<std::pair<uint32_t, int>> preload;
 
     // Settings from key=value text; relative state and log names count from baseDir.
     // False, with error set, on a line that cannot be understood.

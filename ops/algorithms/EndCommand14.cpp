@@ -31,6 +31,10 @@ public:
 
     void prepareWrite(Session& s) const override { eraseProgramMemory(s); }
     bool erasesBeforeWrite() const override { return true; }
+
+protected:
+    // Bit 4: all program memory.
+    ProtectionBits protectionDefaults() const override { return {0x0010, 0, {}, 0}; }
 };
 
 }  // namespace

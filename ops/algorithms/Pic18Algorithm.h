@@ -31,7 +31,17 @@ public:
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
 
+    // CONFIG5L: one code-protection bit a block (block 0 after the boot block, then 8 KB
+    // blocks); CONFIG5H: bit 6 the boot block, bit 7 the EEPROM.
+    Protection readProtection(Session& s) const override;
+    Protection fileProtection(const Session& s) const override;
+    int unprotectedConfig(const Session& s, int address, int value) const override;
+    bool programProtection(Session& s) const override;
+    void printProtectionCells(int configuration) const override;
+
 protected:
+    // What CONFIG5H:CONFIG5L protect.
+    static Protection protectionOf(const ChipDefinition& chip, int config5);
     // One bulk erase by control code, finished by a NOP with the erase hold.
     static void bulkErase(Session& s, int code, int holdMs);
 };

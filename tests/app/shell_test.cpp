@@ -28,7 +28,9 @@ const char* const kUsage =
     "       /V compare content of PIC with file\n"
     "       /P write file to PIC\n"
     "       /R read PIC into file\n"
-    "       /B check that PIC is blank\n";
+    "       /B check that PIC is blank\n"
+    "       /E erase the whole PIC as EA does, then write file to it\n"
+    "       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n";
 const std::string kBanner =
     "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 const std::string kStarted = kBanner + "Using port 0x378\n";
@@ -215,7 +217,7 @@ TEST_F(Shell, CommandDispatch) {
         std::string line;
         std::string printed;
     } cases[] = {
-        {"x", "Unknown command\a\n"},
+        {"x", "Code protection: off\nData protection: off\n"},
         {"1", "Unknown command\a\n"},
         {"", "Unknown command\a\n"},
         {"   ", "Unknown command\a\n"},
@@ -253,7 +255,7 @@ TEST_F(Shell, CommandDispatch) {
         {"d,123456789", "Bad parameter!\n"},
         // Cut after 79 characters, the rest of the line discarded.
         {"m" + std::string(120, 'x'), "EEPROM modify command\n"},
-        {"x" + std::string(78, ' ') + "m", "Unknown command\a\n"},
+        {"x" + std::string(78, ' ') + "m", "Code protection: off\nData protection: off\n"},
         // A zero byte ends what the command sees, not the line: the next line stays a command.
         {std::string("m\0h", 3), "EEPROM modify command\n"},
         {"h", kHelp},
