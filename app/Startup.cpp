@@ -127,7 +127,8 @@ int openBoard(Program& p, int argc, char** argv) {
     const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
     const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
     PortAccess* access = p.backends.create({settings.access, settings.trace, settings.port, p.runningOnNT,
-                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}, &line::kTraceLayout});
+                                            {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}, &line::kTraceLayout,
+                                            settings.ftdilib});
     if (!access) return kExitStartupFailed;
     p.port.attach(access);
     if (!p.port.open()) {
@@ -168,7 +169,8 @@ int startUp(Program& p, int argc, char** argv) {
     }
     int status = openBoard(p, argc, argv);
     if (status != kGoOn) return status;
-    printf("Using port 0x%03x\n", p.settings.port);
+    if (const char* adapter = p.port.adapterName()) printf("Using %s\n", adapter);
+    else printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
         p.port.close();

@@ -114,7 +114,8 @@ int stopped(Calibration& c, const char* why) {
 // Port access and the board search; false after saying what failed.
 bool openBoard(Calibration& c) {
     const ProgrammerSettings& s = c.settings;
-    PortAccess* access = c.backends.create({s.access, "", s.port, platform::isWindowsNT()});
+    PortAccess* access =
+        c.backends.create({s.access, "", s.port, platform::isWindowsNT(), {}, nullptr, s.ftdilib});
     if (!access) return false;
     c.port.attach(access);
     if (!c.port.open()) {
@@ -124,12 +125,19 @@ bool openBoard(Calibration& c) {
     }
     installInterruptShutdown(c.port, kCalibrateRefused, kNotWritten);
     const char* method = *s.access ? s.access : "the platform default";
+    const char* adapter = c.port.adapterName();
     if (!c.board.findBoard(s.port)) {
-        if (s.port) printf("No board answered at 0x%03x (port access: %s).\n", s.port, method);
+        if (adapter) printf("No board answered on the %s (port access: %s).\n", adapter, method);
+        else if (s.port) printf("No board answered at 0x%03x (port access: %s).\n", s.port, method);
         else printf("No board answered at 0x378, 0x278 or 0x3bc (port access: %s).\n", method);
-        printf("Check the cable and the board's supply, or name the address with --port.\n");
+        if (adapter) printf("Check the cable, the buffer and the board's supply.\n");
+        else printf("Check the cable and the board's supply, or name the address with --port.\n");
         c.port.close();
         return false;
+    }
+    if (adapter) {
+        printf("Programmer board found on the %s (port access: %s).\n", adapter, method);
+        return true;
     }
     c.settings.port = c.port.base();
     printf("Programmer board found at 0x%03x (port access: %s).\n", c.settings.port, method);
@@ -143,7 +151,8 @@ int measuredDelay(Calibration& c) {
     std::vector<int64_t> ticks(kTimingSamples);
     for (int64_t& t : ticks) {
         const int64_t start = platform::counterNow();
-        for (int i = 0; i < kReadsPerSample; ++i) c.lines.timingRead();
+        c.lines.timingReads(kReadsPerSample);
+        c.lines.settle();  // an adapter that gathers the reads has done them only now
         t = platform::counterNow() - start;
     }
     std::nth_element(ticks.begin(), ticks.begin() + kTimingSamples / 2, ticks.end());

@@ -17,7 +17,7 @@ constexpr int kLinesSettleMs = 1;
 void startDisplay(Session& s) {
     s.lines.dataLow();
     s.lines.clockLow();
-    delayMs(kLinesSettleMs);
+    s.lines.waitMs(kLinesSettleMs);
     s.board.powerUp();
 }
 

@@ -26,7 +26,7 @@ void family1Erase(Session& s, int loadCommand) {
     s.engine.sendCommandWithData(loadCommand, map14::kErasedWord);
     bulkEraseSetup(s.engine);
     s.engine.sendCommand(kBeginProgramming);
-    delayMs(s.chip.delay[2]);
+    s.lines.waitMs(s.chip.delay[2]);
     bulkEraseSetup(s.engine);
 }
 
@@ -37,26 +37,26 @@ void family1EraseAll(Session& s) {
     for (int i = 0; i < map14::kConfigWordStep; ++i) s.engine.sendCommand(kIncrementAddress);
     bulkEraseSetup(s.engine);
     s.engine.sendCommand(kBeginProgramming);
-    delayMs(s.chip.delay[2]);
+    s.lines.waitMs(s.chip.delay[2]);
     bulkEraseSetup(s.engine);
-    delayMs(s.chip.delay[2]);
+    s.lines.waitMs(s.chip.delay[2]);
     family1Erase(s, kLoadDataMemory);
 }
 
 void family2EraseProgram(Session& s) {
     s.engine.sendCommand(kBulkEraseProgram);
-    delayMs(s.chip.delay[2]);
+    s.lines.waitMs(s.chip.delay[2]);
 }
 
 void family2EraseAll(Session& s) {
     s.engine.sendCommand(kBulkEraseProgram);
-    delayMs(kFamily2EraseAllMs);
+    s.lines.waitMs(kFamily2EraseAllMs);
 }
 
 void family4EraseProgramStep(Session& s) {
     s.board.powerUp();
     s.engine.sendCommand(kBulkEraseProgram);
-    delayMs(s.chip.delay[2]);
+    s.lines.waitMs(s.chip.delay[2]);
     s.board.powerDown();
 }
 
@@ -64,9 +64,9 @@ void family4EraseAllStep(Session& s) {
     s.board.powerUp();
     loadConfigurationAddress(s);
     s.engine.sendCommand(kBulkEraseProgram);
-    delayMs(kFamily4EraseStepMs);
+    s.lines.waitMs(kFamily4EraseStepMs);
     s.engine.sendCommand(kBulkEraseData);
-    delayMs(kFamily4EraseStepMs);
+    s.lines.waitMs(kFamily4EraseStepMs);
     s.board.powerDown();
 }
 
@@ -151,7 +151,7 @@ bool storeCounterWord(Session& s, int countAddress, int word) {
     // The word holds 14 bits; the stop bit of the frame stays 0.
     s.engine.sendCommandWithData(kLoadProgramData, word);
     s.engine.sendCommand(kBeginProgramming);
-    delayMs(s.chip.delay[0]);
+    s.lines.waitMs(s.chip.delay[0]);
     if (s.chip.family == Family::endCommand14) s.engine.sendCommand(kEndProgramming);
     const int stored = s.engine.readData(kReadProgramData) & map14::kWordMask;
     s.board.powerDown();
@@ -179,7 +179,7 @@ void eraseProgramMemory(Session& s) {
     }
     printf("done\r\n");
     s.board.powerDown();
-    delayMs(kEraseDoneMs);
+    s.lines.waitMs(kEraseDoneMs);
 }
 
 void eraseDataMemory(Session& s) {
@@ -191,13 +191,13 @@ void eraseDataMemory(Session& s) {
         case Family::pic18: pic18Erase(s, pic18::kEraseEeprom, s.chip.delay[2]); break;
         case Family::calibrated14:
             s.engine.sendCommand(kBulkEraseData);
-            delayMs(s.chip.delay[2]);
+            s.lines.waitMs(s.chip.delay[2]);
             break;
         default: break;  // family 2 has no data memory erase
     }
     printf("done\r\n");
     s.board.powerDown();
-    delayMs(kEraseDoneMs);
+    s.lines.waitMs(kEraseDoneMs);
 }
 
 void eraseAllMemory(Session& s) {
