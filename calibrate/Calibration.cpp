@@ -144,16 +144,25 @@ bool openBoard(Calibration& c) {
     return true;
 }
 
+// Ticks of count status reads; an adapter that gathers them has done them only once the
+// lines settled.
+int64_t readTicks(Calibration& c, int count) {
+    const int64_t start = platform::counterNow();
+    c.lines.timingReads(count);
+    c.lines.settle();
+    return platform::counterNow() - start;
+}
+
 // The smallest number of status reads that lasts at least a microsecond, from the median
-// time of one read.
+// time of one read. Over an adapter that gathers its accesses, the time of one read is what
+// more reads in one batch add: the round trip of the batch is no part of it.
 int measuredDelay(Calibration& c) {
     const double frequency = static_cast<double>(platform::counterFrequency());
     std::vector<int64_t> ticks(kTimingSamples);
+    const bool gathered = c.port.gathers();
     for (int64_t& t : ticks) {
-        const int64_t start = platform::counterNow();
-        c.lines.timingReads(kReadsPerSample);
-        c.lines.settle();  // an adapter that gathers the reads has done them only now
-        t = platform::counterNow() - start;
+        t = gathered ? readTicks(c, 2 * kReadsPerSample) - readTicks(c, kReadsPerSample)
+                     : readTicks(c, kReadsPerSample);
     }
     std::nth_element(ticks.begin(), ticks.begin() + kTimingSamples / 2, ticks.end());
     const double readNs = static_cast<double>(ticks[kTimingSamples / 2]) * 1e9 / frequency / kReadsPerSample;

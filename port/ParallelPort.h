@@ -37,6 +37,8 @@ public:
     void waitMs(int ms);
     // The adapter's name for an access that sits at no port address, else nullptr.
     const char* adapterName() const { return access ? access->adapterName() : nullptr; }
+    // Whether the backend gathers its accesses (see PortAccess).
+    bool gathers() const { return access && access->gathers(); }
     // Why a read or write of the registers failed since the open or the last clear (the
     // backend's reason); nullptr while every access went through.
     const char* accessFailure() const { return failure; }
