@@ -26,7 +26,7 @@ constexpr size_t kReserve = 2;
 
 }  // namespace
 
-void MpsseBatch::setFifo(size_t fifoBytes) { limit = fifoBytes > 16 ? fifoBytes - 1 - kReserve : 8; }
+void MpsseBatch::setFifo(size_t fifoBytes) { answerLimit = fifoBytes > 16 ? fifoBytes - 1 - kReserve : 8; }
 
 void MpsseBatch::clear() {
     stream.clear();
@@ -35,7 +35,7 @@ void MpsseBatch::clear() {
 }
 
 bool MpsseBatch::fits(size_t commandBytes, size_t answerBytes) const {
-    return stream.size() + commandBytes <= limit && answers + answerBytes <= limit;
+    return stream.size() + commandBytes <= kStreamBytes - kReserve && answers + answerBytes <= answerLimit;
 }
 
 void MpsseBatch::put(std::initializer_list<uint8_t> bytes) { stream.insert(stream.end(), bytes); }

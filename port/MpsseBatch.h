@@ -50,7 +50,10 @@ class MpsseBatch {
 public:
     static constexpr int kNoSlot = -1;
 
-    // fifoBytes: the chip's FIFO in each direction; a batch stays below it both ways.
+    // fifoBytes: the chip's FIFO in each direction. The answers of a batch stay below it, so
+    // that the chip never waits for the host to read while the batch goes out; the commands
+    // stream through its FIFO as fast as it runs them, up to a write of kStreamBytes.
+    static constexpr size_t kStreamBytes = 65536;
     explicit MpsseBatch(size_t fifoBytes = 1024) { setFifo(fifoBytes); }
     void setFifo(size_t fifoBytes);
 
@@ -97,6 +100,6 @@ private:
     std::vector<uint8_t> stream;
     std::vector<Entry> entries;
     size_t answers = 0;
-    size_t limit = 0;
+    size_t answerLimit = 0;
     uint8_t lastValue = 0xFF;
 };

@@ -115,21 +115,22 @@ TEST(MpsseBatch, NoAnswersGiveOpenLines) {
     EXPECT_EQ(slots[2], 0xFF);
 }
 
-// Below the FIFO both ways: the commands, and the answers they ask for.
-TEST(MpsseBatch, StaysBelowTheFifo) {
+// The answers stay below the chip's FIFO; commands without answers go up to one write.
+TEST(MpsseBatch, AnswersStayBelowTheFifo) {
     for (size_t fifo : {1024u, 4096u}) {
         MpsseBatch reads(fifo), writes(fifo);
         size_t n = 0;
         while (reads.read(1, MpsseBatch::kNoSlot)) ++n;
         reads.finish(true);
-        EXPECT_LT(reads.commands().size(), fifo);
         EXPECT_LT(reads.answersDue(), fifo);
         EXPECT_GT(n, fifo - 8);
+        EXPECT_TRUE(reads.write(2, 0x01)) << "a write asks for no answer";
         while (writes.write(2, 0x01)) {
         }
         writes.finish(true);
-        EXPECT_LT(writes.commands().size(), fifo);
-        EXPECT_GT(writes.commands().size(), fifo - 8);
+        EXPECT_LE(writes.commands().size(), MpsseBatch::kStreamBytes);
+        EXPECT_GT(writes.commands().size(), MpsseBatch::kStreamBytes - 8);
+        EXPECT_EQ(writes.answersDue(), 1u);
     }
 }
 
