@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "port/DynamicLibrary.h"
 #include "port/Formatted.h"
@@ -253,7 +254,9 @@ bool FtdiAccess::readAnswers(uint8_t* into, size_t size) {
         got += static_cast<size_t>(n);
         if (got < size && nowMs() > deadline) {
             lib->purge(ftdi);
-            lose(formatted("USB adapter sent %zu of %zu answers", got, size).c_str());
+            lose(formatted("USB adapter sent %lu of %lu answers", static_cast<unsigned long>(got),
+                           static_cast<unsigned long>(size))
+                     .c_str());
             return false;
         }
     }
