@@ -118,7 +118,8 @@ int openBoard(Program& p, int argc, char** argv) {
     const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
     const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
     const BoardConnection::Opened opened = p.connection.open(
-        {settings.access, settings.trace, settings.port, p.runningOnNT, {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
+        {settings.access, settings.trace, settings.port, p.runningOnNT, {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()},
+         nullptr, settings.ftdilib});
     if (opened == BoardConnection::Opened::noAccess) return kExitStartupFailed;
     if (opened == BoardConnection::Opened::notOpened) {
         printf("Can not open device driver!\n\n");
@@ -159,7 +160,8 @@ int startUp(Program& p, int argc, char** argv) {
     }
     int status = openBoard(p, argc, argv);
     if (status != kGoOn) return status;
-    printf("Using port 0x%03x\n", p.settings.port);
+    if (const char* adapter = p.connection.port.adapterName()) printf("Using %s\n", adapter);
+    else printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
         p.connection.port.close();

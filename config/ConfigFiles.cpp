@@ -141,11 +141,12 @@ void handleSettingsLine(ProgrammerSettings& settings, const char* line, const ch
     if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
     if (hasKey(line, "dumpsize=") && scanDecimal(value, number))
         settings.dumpsize = number > INT_MIN ? number - 1 : number;
-    bool access = hasKey(line, "access="), trace = hasKey(line, "trace=");
+    bool access = hasKey(line, "access="), trace = hasKey(line, "trace="), ftdilib = hasKey(line, "ftdilib=");
     char text[kPathLength];
-    if ((access || trace) && readTextValue(raw, file, text)) {
+    if ((access || trace || ftdilib) && readTextValue(raw, file, text)) {
         if (access) strcpy(settings.access, text);
         if (trace) strcpy(settings.trace, text);
+        if (ftdilib) strcpy(settings.ftdilib, text);
     }
 }
 

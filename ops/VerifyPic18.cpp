@@ -29,21 +29,28 @@ int configMask(const ChipDefinition& chip, int address) {
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
-// Each returns false after a break-off.
+// Each returns false after a break-off. Program memory goes in runs of consecutive bytes
+// whose reads are sent together, then compared.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
     if (address < kProgramCells) s.engine().setTablePointer(address);
     progress("Checking program memory at adress: ");
     while (address < kProgramCells) {
         if (interruptStopRequested()) return false;
-        const int actual = s.engine().readData(kTableRead);
-        const int expected = s.images.program[address].value;
-        progress("%04x\b\b\b\b", address);
-        const bool compared = !s.protection.found.covers(address);
-        if (compared && actual != expected && reportByteMismatch18(s, address, expected, actual)) return false;
-        if (portAccessFailed(s)) return false;
-        const int next = nextProgramByte(s.images, address + 1);
-        if (next < kProgramCells && next != address + 1) s.engine().setTablePointer(next);
+        int run = 0;
+        do s.engine().readLater(kTableRead, ++run);
+        while (run < SerialProgrammer::kLaterReads && address + run < kProgramCells &&
+               s.images.program[address + run].present);
+        for (int i = 1; i <= run; ++i, ++address) {
+            const int actual = s.engine().laterValue(i);
+            const int expected = s.images.program[address].value;
+            progress("%04x\b\b\b\b", address);
+            const bool compared = !s.protection.found.covers(address);
+            if (compared && actual != expected && reportByteMismatch18(s, address, expected, actual)) return false;
+            if (portAccessFailed(s)) return false;
+        }
+        const int next = nextProgramByte(s.images, address);
+        if (next < kProgramCells && next != address) s.engine().setTablePointer(next);
         address = next;
     }
     printf("\rChecking program memory - complete!             \n");

@@ -112,6 +112,24 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
             static_cast<int>(number);
         return true;
     }
+    if (key == "ftdichip") {
+        config.ftdichip = lower(value);
+        return config.ftdichip == "ft232h" || config.ftdichip == "ft2232h" || config.ftdichip == "none";
+    }
+    if (key == "ftdiserial") {
+        config.ftdiserial = value;
+        return value.size() < 32;
+    }
+    if (key == "ftdifail") {
+        config.ftdifail = lower(value);
+        return config.ftdifail == "permission" || config.ftdifail == "busy" || config.ftdifail == "nosync";
+    }
+    if (key == "ftdirtt" || key == "ftdiunplug" || key == "ftdishort") {
+        if (!scanNumber(value, 10, number) || number < 0 || number > INT32_MAX) return false;
+        (key == "ftdirtt" ? config.ftdirtt : key == "ftdiunplug" ? config.ftdiunplug : config.ftdishort) =
+            static_cast<int>(number);
+        return true;
+    }
     if (key == "signal") {
         config.signal = lower(value);
         return isSignalName(config.signal);

@@ -45,6 +45,17 @@ struct SimConfig {
     // A new chip (no state file yet) holds these values (programmer's image addressing),
     // e.g. a configuration word that protects it.
     std::vector<std::pair<uint32_t, int>> preload;
+    // The FTDI stand-in (libsimftdi): the adapter's chip (ft232h, ft2232h, or none: no
+    // adapter plugged in), its serial number, the round trip of a USB transfer in
+    // microseconds, a failure at open (permission, busy: held by the kernel's driver,
+    // nosync: no answer in MPSSE mode), and after how many bytes sent the adapter is pulled
+    // out or drops one answer (0 never).
+    std::string ftdichip = "ft232h";
+    std::string ftdiserial = "FT6X9Q2B";
+    int ftdirtt = 0;
+    std::string ftdifail;
+    int ftdiunplug = 0;
+    int ftdishort = 0;
 
     // Settings from key=value text; relative state and log names count from baseDir.
     // False, with error set, on a line that cannot be understood.

@@ -23,7 +23,7 @@ constexpr int kDataProtectBit = 0x0100;
 void eraseProgramStep(Session& s) {
     s.board().powerUp();
     s.engine().sendCommand(kBulkEraseProgram);
-    delayMs(s.chip.delay[2]);
+    s.device.lines.waitMs(s.chip.delay[2]);
     s.board().powerDown();
 }
 
@@ -31,9 +31,9 @@ void eraseAllStep(Session& s) {
     s.board().powerUp();
     loadConfigurationAddress(s);
     s.engine().sendCommand(kBulkEraseProgram);
-    delayMs(kEraseStepMs);
+    s.device.lines.waitMs(kEraseStepMs);
     s.engine().sendCommand(kBulkEraseData);
-    delayMs(kEraseStepMs);
+    s.device.lines.waitMs(kEraseStepMs);
     s.board().powerDown();
 }
 
@@ -120,7 +120,7 @@ public:
     }
     void eraseData(Session& s) const override {
         s.engine().sendCommand(kBulkEraseData);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
     }
     void eraseAll(Session& s) const override { saveEraseRestore(s, eraseAllStep); }
     bool notesCounterOnErase() const override { return false; }

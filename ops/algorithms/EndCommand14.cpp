@@ -21,12 +21,12 @@ public:
 
     void eraseProgram(Session& s) const override {
         s.engine().sendCommand(kBulkEraseProgram);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
     }
     void eraseData(Session&) const override {}
     void eraseAll(Session& s) const override {
         s.engine().sendCommand(kBulkEraseProgram);
-        delayMs(kEraseAllMs);
+        s.device.lines.waitMs(kEraseAllMs);
     }
 
     void prepareWrite(Session& s) const override { eraseProgramMemory(s); }

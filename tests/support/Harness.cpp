@@ -195,6 +195,19 @@ RunResult Installation::dialogue(const std::vector<std::string>& args, const std
     return runDialogue(binary(), args, steps, dir(), extraEnv);
 }
 
+void useAdapter(const Installation& inst) {
+#ifdef SIMFTDI_LIBRARY
+    const fs::path lib = SIMFTDI_LIBRARY;
+    fs::copy_file(lib, inst / lib.filename().string(), fs::copy_options::overwrite_existing);
+    std::string text = readFile(inst / "fenwax.cfg");
+    const size_t at = text.find("\naccess=");
+    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+    writeFile(inst / "fenwax.cfg", text + "access=ftdi\nftdilib=" + lib.filename().string() + "\n");
+#else
+    (void)inst;
+#endif
+}
+
 long boardLogTotal(const fs::path& logFile, const std::string& name) {
     std::string log = readFile(logFile);
     size_t totals = log.rfind("totals:");

@@ -68,6 +68,10 @@ private:
     TempDir temp;
 };
 
+// Points the installation's fenwax.cfg at the FT232H stand-in (access=ftdi, ftdilib=) and
+// puts the stand-in beside the binary.
+void useAdapter(const Installation& inst);
+
 // The count in the simulated board log's last totals line, -1 without one.
 long boardLogTotal(const fs::path& logFile, const std::string& name);
 
