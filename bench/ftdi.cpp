@@ -158,7 +158,7 @@ Run run(const ChipDefinition& chip, const char* simChip, bool adapter) {
     fs::create_directories(dir);
     std::ofstream(dir / "simboard.cfg") << "chip=" << simChip << "\nwiring=" << chip.pinout
                                         << "\nport=378\nlog=simboard.log\nftdirtt=" << roundTripUs << "\n";
-    std::ofstream(dir / "prog.hex") << fullImage(chip.family == Family::pic18);
+    std::ofstream(dir / "prog.hex") << fullImage(chip.core == Core::pic18);
     setenv("TOLBRUN_SIMBOARD", (dir / "simboard.cfg").c_str(), 1);
 
     ProgrammerSettings settings;
