@@ -78,28 +78,37 @@ bool runSelectionMenu(Program& p) {
 }
 
 // /R and /B: the chip read into the command line's file, or checked for blank.
+// Like a command at the prompt, inside the deferral: an interrupt or a closed output ends
+// the program when the operation has wound up, with the board still to be powered down.
 int runReadBatch(Program& p, Session& s) {
     const CommandLine& line = p.commandLine;
-    startPortWatch(s);
-    const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
-    const bool portFailed = portAccessFailed(s);
-    p.connection.port.close();
+    bool done = false;
+    bool portFailed = false;
+    {
+        InterruptDeferral deferral;
+        startPortWatch(s);
+        done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+        portFailed = portAccessFailed(s);
+    }
+    p.connection.release();
     return done && !portFailed ? kExitOk : kExitOperationFailed;
 }
 
 int runBatch(Program& p, Session& s) {
-    InterruptDeferral deferral;
-    startPortWatch(s);
-    if (p.commandLine.batchWrite) {
-        printf("Programming/Verifying...\n");
-        programChip(s);
+    {
+        InterruptDeferral deferral;
+        startPortWatch(s);
+        if (p.commandLine.batchWrite) {
+            printf("Programming/Verifying...\n");
+            programChip(s);
+        }
+        if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
+            printf("\nVerifying...\n");
+            verifyVddRange(s);
+        }
+        portAccessFailed(s);
     }
-    if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
-        printf("\nVerifying...\n");
-        verifyVddRange(s);
-    }
-    portAccessFailed(s);
-    p.connection.port.close();
+    p.connection.release();
     // A family the operations do not know leaves the chip untouched: no success either.
     return s.tally.errorTotal > 0 || !hasAlgorithm(s) ? kExitOperationFailed : kExitOk;
 }
@@ -130,8 +139,7 @@ int openBoard(Program& p, int argc, char** argv) {
     p.settings.port = p.connection.port.base();
     if (isFirstSwitch(argc, argv, 's')) {
         printf("Reset programer board.\n\n");
-        p.connection.board.powerDown();
-        p.connection.port.close();
+        p.connection.release();
         return kExitOk;
     }
     return kGoOn;
@@ -158,7 +166,7 @@ int startUp(Program& p, int argc, char** argv) {
     printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
-        p.connection.port.close();
+        p.connection.release();
         return kExitStartupFailed;
     }
     p.connection.board.powerDown();
@@ -183,7 +191,7 @@ int run(Program& p, int argc, char** argv) {
     CommandLine& line = p.commandLine;
     const bool fileNamed = parseCommandLine(argc, argv, p.table, line);
     if (line.selectedChip == 0 && !runSelectionMenu(p)) {
-        p.connection.port.close();
+        p.connection.release();
         return kExitStartupFailed;
     }
     const ChipDefinition& chip = p.table.slot[line.selectedChip];

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,13 +76,16 @@ public:
         const int counter = word(kCounterWord);
         EXPECT_TRUE(counter == counterBefore || counter == counterBefore + 1) << counter;
     }
-    // Power went off after it last came on, and the port was closed (the totals are written
-    // at the close); no protocol or timing rule was broken.
+    // The program powered the board down after it last came on, before it closed the port
+    // (the totals are written at the close; the board itself cuts the power at a close that
+    // finds it on); no protocol or timing rule was broken.
     void expectBoardReleased(const std::string& where) const {
         SCOPED_TRACE(where);
         const std::string text = log();
         const size_t on = text.rfind("power on");
-        EXPECT_TRUE(on == std::string::npos || text.find("power off", on) != std::string::npos);
+        EXPECT_TRUE(on == std::string::npos || text.find("power off\n", on) != std::string::npos) << text;
+        EXPECT_EQ(text.find("power off (port closed)"), std::string::npos) << text;
+        EXPECT_NE(text.find("totals:"), std::string::npos) << text;
         EXPECT_EQ(total("violations"), 0) << text;
     }
 
@@ -93,6 +98,8 @@ private:
 
 const Target k12F675{"12f675", "blink675", 1, 0x3FF};
 const Target k16F877{"16f877", "hex_f877", 2, 0};
+const Target k16F84A{"16f84a", "blink84", 1, 0};
+const Target k18F452{"18f452", "blink452", 2, 0};
 
 class InterruptedOperation : public testing::TestWithParam<Case> {};
 
@@ -141,6 +148,60 @@ INSTANTIATE_TEST_SUITE_P(EveryEraseAndWrite, InterruptedOperation,
                                          Case{k16F877, "ea"}, Case{k16F877, "ep"}, Case{k16F877, "w"}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.target.chip) + "_" + info.param.command;
+                         });
+
+// A batch run stopped by a signal late in its run (the verify sweep of /V and /P /V, the
+// read-back of a PIC18 /P): the board is powered down before the port goes, and the line says so.
+struct BatchStop {
+    Target target;
+    const char* switches;  // "/V", "/P /V", "/P"
+    const char* signal;
+    int percent;           // of the port writes of a whole run
+};
+
+class InterruptedBatch : public testing::TestWithParam<BatchStop> {};
+
+std::vector<std::string> batchArgs(const BatchStop& c) {
+    std::vector<std::string> args{"prog", std::string("/") + c.target.chip};
+    for (const char* at = c.switches; *at;) {
+        const char* end = strchr(at, ' ');
+        const size_t length = end ? static_cast<size_t>(end - at) : strlen(at);
+        args.emplace_back(at, length);
+        at += length + (end ? 1 : 0);
+    }
+    return args;
+}
+
+TEST_P(InterruptedBatch, PowersTheBoardDownBeforeThePortIsReleased) {
+    const BatchStop& c = GetParam();
+    Board board(c.target);
+    ASSERT_EQ(board.run("w").status, 0);
+    writeFile(board.inst / "simboard.cfg", boardConfig(c.target, ""));
+    ASSERT_EQ(board.inst.run(batchArgs(c)).status, 0);
+    const long writes = board.total("port writes");
+    writeFile(board.inst / "simboard.cfg",
+              boardConfig(c.target, "signalwrites=" + std::to_string(writes * c.percent / 100) +
+                                        "\nsignal=" + c.signal + "\n"));
+    std::filesystem::remove(board.inst / "simboard.log");
+    const RunResult result = board.inst.run(batchArgs(c));
+    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_NE(result.output.find("\nInterrupted: programmer powered down, port released.\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(board.log().find(std::string("signal ") + c.signal + " after"), std::string::npos) << board.log();
+    board.expectBoardReleased(c.switches);
+}
+
+INSTANTIATE_TEST_SUITE_P(LateInTheRun, InterruptedBatch,
+                         testing::Values(BatchStop{k16F84A, "/V", "int", 60}, BatchStop{k16F84A, "/V", "quit", 80},
+                                         BatchStop{k16F84A, "/P /V", "int", 75},
+                                         BatchStop{k16F84A, "/P /V", "term", 95},
+                                         BatchStop{k18F452, "/P", "int", 75}, BatchStop{k18F452, "/P", "quit", 90}),
+                         [](const testing::TestParamInfo<BatchStop>& info) {
+                             std::string name = std::string(info.param.target.chip) + "_" + info.param.switches +
+                                                "_" + info.param.signal;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
                          });
 
 TEST(RecoveryFile, KilledAfterTheBulkEraseTheNextWriteRestoresFromIt) {
@@ -222,13 +283,25 @@ TEST(ClosedOutput, StopsTheOperationWithStatusOne) {
 }
 
 TEST(ClosedOutput, AReaderThatGoesAwayLeavesTheBoardReleased) {
-    Board board(k16F877);
-    writeFile(board.inst / "simboard.cfg", boardConfig(k16F877, ""));
-    RunResult result = testing_support::runProcess("/bin/sh", {"-c", "./tolbrun prog /16f877 /P | head -1"}, "",
-                                                   board.inst.dir());
-    EXPECT_EQ(result.output.rfind("Fenwax Programmer - Version 5.1\n", 0), 0u) << result.output;
-    board.expectBoardReleased("head -1");
-    EXPECT_NE(board.total("port writes"), -1);
+    struct Reader {
+        const char* command;
+        const char* head;
+    } readers[] = {
+        {"./tolbrun prog /16f877 /P", "head -1"},
+        {"./tolbrun prog /16f877 /P /V", "head -c 1000"},
+        {"./tolbrun prog /16f877 /V", "head -c 1000"},
+    };
+    for (const Reader& reader : readers) {
+        Board board(k16F877);
+        writeFile(board.inst / "simboard.cfg", boardConfig(k16F877, ""));
+        if (std::string(reader.command).find("/P") == std::string::npos) board.run("w");
+        std::filesystem::remove(board.inst / "simboard.log");
+        const std::string line = std::string("{ ") + reader.command + "; echo $? >status; } | " + reader.head;
+        RunResult result = testing_support::runProcess("/bin/sh", {"-c", line}, "", board.inst.dir());
+        EXPECT_EQ(result.output.rfind("Fenwax Programmer - Version 5.1\n", 0), 0u) << result.output;
+        board.expectBoardReleased(line);
+        EXPECT_EQ(readFile(board.inst / "status"), "1\n") << line;
+    }
 }
 
 }  // namespace
