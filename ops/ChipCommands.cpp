@@ -4,6 +4,7 @@
 
 #include "board/Shutdown.h"
 #include "ops/DeviceId.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "ops/algorithms/Algorithm.h"
@@ -11,11 +12,13 @@
 namespace {
 
 // EP, EA: the counter read first is written back after the erase; an interrupt is looked at
-// only before the erase, which then runs to its end with the counter written back.
+// only before the erase, which then runs to its end with the counter written back. A failed
+// port access stops it at once: the recovery file keeps what the erase took.
 void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
     readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
+    if (operationStopped(s)) return;
     erase(s);
+    if (portAccessFailed(s)) return;
     restoreCycleCounter(s, s.chip.count);
     closeRecoveryNote(s);
 }
@@ -42,6 +45,7 @@ void forceCycleCounter(Session& s, int count) {
     if (s.chip.count != 0) {
         if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
+        if (portAccessFailed(s)) return;
         printf("Forcing write counter of cycle:");
         const bool stored = writeCycleCounter(s, s.chip.count);
         closeRecoveryNote(s);

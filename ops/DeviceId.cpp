@@ -4,6 +4,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Errors.h"
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
@@ -44,6 +45,7 @@ bool checkDeviceId(Session& s) {
     const ChipDefinition& c = s.chip;
     if (c.devid == 0 || s.algorithm().core() == Core::none) return true;
     const int id = readDeviceId(s);
+    if (portAccessFailed(s)) return false;
     const int mask = comparedBits(s);
     if ((id & mask) == (c.devid & mask)) return true;
     if (nobodyAnswers(s, id))

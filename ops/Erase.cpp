@@ -51,7 +51,7 @@ void eraseProgramMemory(Session& s) {
     printf("Erasing program and config memory...");
     noteCounter(s);
     s.algorithm().eraseProgram(s);
-    printf("done\r\n");
+    if (!portAccessFailed(s)) printf("done\r\n");
     s.board().powerDown();
     delayMs(kEraseDoneMs);
 }
@@ -61,7 +61,7 @@ void eraseDataMemory(Session& s) {
     s.board().powerUp();
     printf("Erasing EEPROM data...");
     s.algorithm().eraseData(s);
-    printf("done\r\n");
+    if (!portAccessFailed(s)) printf("done\r\n");
     s.board().powerDown();
     delayMs(kEraseDoneMs);
 }
@@ -72,7 +72,7 @@ void eraseAllMemory(Session& s) {
     noteCounter(s);
     s.algorithm().eraseAll(s);
     s.board().powerDown();
-    printf("done\r\n");
+    if (!portAccessFailed(s)) printf("done\r\n");
 }
 
 void readCycleCounter(Session& s, int countAddress) {
@@ -80,6 +80,7 @@ void readCycleCounter(Session& s, int countAddress) {
     reachCounterWord(s, countAddress);
     s.counter.counterWord = s.engine().readData(kReadProgramData);
     s.board().powerDown();
+    if (portAccessFailed(s)) return;
     s.counter.cycleCounter = s.counter.counterWord;
     // An erased word (a new or erased chip) has counted no cycle yet, unless an erase that
     // did not finish left the count in the recovery file (EP and EA then put that back).

@@ -7,6 +7,7 @@
 
 #include "image/HexWriter.h"
 #include "model/AddressMap.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Read14.h"
@@ -166,7 +167,7 @@ int presentCells(const MemoryCell* cells, int capacity) {
 
 bool readChip(Session& s, MemoryImages& chip) {
     chip.clear();
-    if (!s.algorithm().readChip(s, chip)) return false;
+    if (!s.algorithm().readChip(s, chip) || portAccessFailed(s)) return false;
     printf("Reading complete.\n");
     return true;
 }

@@ -12,7 +12,8 @@ bool readChip14(Session& s, MemoryImages& chip);
 int dumpProgram14(Session& s, DumpRange range);
 int dumpData14(Session& s, DumpRange range);
 int readDeviceId14(Session& s);
-// The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word.
+// The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word,
+// or -1 with nothing listed when a read failed.
 int listConfigArea(Session& s);
 
 // PIC18 core: byte addresses through the table pointer, EEPROM through core instructions.

@@ -68,7 +68,7 @@ void write14(Session& s) {
     startErrorCount(s);
     startCalibrationNotice(s);
     readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
+    if (operationStopped(s)) return;
     s.algorithm().prepareWrite(s);
     const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
                           walkRegion(s, Region14::eeprom, writeEepromCell) &&

@@ -5,6 +5,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "ops/Walk14.h"
@@ -53,6 +54,7 @@ void saveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     int osccal = s.engine().advanceAndRead(c.program);
     s.board().powerDown();
     int bandgap = readBandgapBits(s);
+    if (portAccessFailed(s)) return;
     recoverCalibration(s, osccal, bandgap);
     if (!isCalibrationWord(osccal))
         printf("\nOSCCAL word 0x%04X is not a calibration value; it is kept as it is\n", osccal);
@@ -104,10 +106,12 @@ public:
     // (reached from 0 after a power cycle) and the bandgap bits of the configuration word.
     void showConfiguration(Session& s) const override {
         const int w = listConfigArea(s);
+        if (w < 0) return;
         s.board().powerDown();
         s.board().powerUp();
         s.engine().setSpace(MemorySpace::program);
         const int osccal = s.engine().advanceAndRead(s.chip.program);
+        if (portAccessFailed(s)) return;
         printf("\n\nOSCCAL : %04X", osccal);
         printf("\nBANDGAP: ");
         printMaskedBits(w, 14, map14::kBandgapBits);
