@@ -18,7 +18,7 @@ void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
     readCycleCounter(s, s.chip.count);
     if (operationStopped(s)) return;
     erase(s);
-    if (portAccessFailed(s)) return;
+    if (portAccessFailed(s) || eraseRefused(s)) return;
     restoreCycleCounter(s, s.chip.count);
     closeRecoveryNote(s);
 }
@@ -26,12 +26,14 @@ void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
 }  // namespace
 
 bool programChip(Session& s) {
+    startRecovery(s);
     if (!checkDeviceId(s)) return false;
     writeChip(s);
     return true;
 }
 
 void eraseChip(Session& s, EraseKind kind) {
+    startRecovery(s);
     if (!checkDeviceId(s)) return;
     switch (kind) {
     case EraseKind::program: eraseKeepingCounter(s, eraseProgramMemory); break;
@@ -41,11 +43,12 @@ void eraseChip(Session& s, EraseKind kind) {
 }
 
 void forceCycleCounter(Session& s, int count) {
+    startRecovery(s);
     s.counter.cycleCounter = count;
     if (s.chip.count != 0) {
         if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
-        if (portAccessFailed(s)) return;
+        if (portAccessFailed(s) || eraseRefused(s)) return;
         printf("Forcing write counter of cycle:");
         const bool stored = writeCycleCounter(s, s.chip.count);
         closeRecoveryNote(s);

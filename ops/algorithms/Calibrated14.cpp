@@ -42,7 +42,7 @@ void checkRestored(Session& s, int osccal, int bandgap, int osccalNow, int bandg
     if (osccalNow == osccal && bandgapNow == bandgap) return;
     printf("\nOSCCAL 0x%04X and bandgap bits %X not restored: the chip reads 0x%04X, %X\n", osccal, bandgap >> 12,
            osccalNow, bandgapNow >> 12);
-    s.recovery.calibrationRestoreFailed = true;
+    noteRestoreFailed(s);
     ++s.tally.errorTotal;
 }
 
@@ -59,7 +59,7 @@ void saveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     if (!isCalibrationWord(osccal))
         printf("\nOSCCAL word 0x%04X is not a calibration value; it is kept as it is\n", osccal);
     s.calibration.savedBandgap = bandgap;
-    saveRecoveryNote(s, osccal, bandgap);
+    if (!saveRecoveryNote(s, osccal, bandgap)) return;
 
     eraseStep(s);
 
