@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "ops/ReadChip.h"
 #include "ops/algorithms/Algorithm.h"
@@ -49,6 +50,7 @@ void checkErased(Findings& findings, const MemoryCell* cells, int capacity, cons
 }  // namespace
 
 bool checkBlank(Session& s) {
+    if (!chipAnswers(s)) return false;
     auto chip = std::make_unique<MemoryImages>();
     if (!readChip(s, *chip)) return false;
     Findings findings(s);
