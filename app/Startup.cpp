@@ -88,14 +88,22 @@ bool runSelectionMenu(Program& p) {
 }
 
 // /R and /B: the chip read into the command line's file, or checked for blank.
+// Like a command at the prompt, inside the deferral: an interrupt or a closed output ends
+// the program when the operation has wound up, with the board still to be powered down.
 int runReadBatch(Program& p, Session& s) {
     const CommandLine& line = p.commandLine;
-    startPortWatch(s);
-    const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
-    const bool portFailed = portAccessFailed(s);
-    p.connection.port.close();
-    if (portFailed || (!done && !s.tally.protectionStopped)) return kExitOperationFailed;
-    return s.tally.protectionStopped ? kExitProtected : kExitOk;
+    bool done = false;
+    bool portFailed = false;
+    {
+        InterruptDeferral deferral;
+        startPortWatch(s);
+        done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
+        portFailed = portAccessFailed(s);
+    }
+    p.connection.release();
+    if (done && !portFailed) return s.tally.protectionStopped ? kExitProtected : kExitOk;
+    const int status = exitStatusOf(s.tally.cause);
+    return status == kExitOk ? kExitOperationFailed : status;
 }
 
 // /P and /V, for one chip or with --repeat chip after chip.
@@ -104,7 +112,7 @@ int runBatch(Program& p, Session& s) {
     Batch batch{line.batchWrite, line.batchVerify, line.batchErase, p.options, *p.images, line.hexFileName,
                 p.log.isOpen() ? &p.log : nullptr, p.options.serialFile.empty() ? nullptr : &p.serial};
     const int status = runBatchChips(s, batch);
-    p.connection.port.close();
+    p.connection.release();
     return status;
 }
 
@@ -135,8 +143,7 @@ int openBoard(Program& p, int argc, char** argv) {
     p.settings.port = p.connection.port.base();
     if (isFirstSwitch(argc, argv, 's')) {
         printf("Reset programer board.\n\n");
-        p.connection.board.powerDown();
-        p.connection.port.close();
+        p.connection.release();
         return kExitOk;
     }
     return kGoOn;
@@ -164,7 +171,7 @@ int startUp(Program& p, int argc, char** argv) {
     else printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
-        p.connection.port.close();
+        p.connection.release();
         return kExitStartupFailed;
     }
     p.connection.board.powerDown();
@@ -221,7 +228,7 @@ int run(Program& p, int argc, char** argv) {
     CommandLine& line = p.commandLine;
     const bool fileNamed = parseCommandLine(argc, argv, p.table, line);
     if (line.selectedChip == 0 && !runSelectionMenu(p)) {
-        p.connection.port.close();
+        p.connection.release();
         return kExitStartupFailed;
     }
     const ChipDefinition& chip = p.table.slot[line.selectedChip];

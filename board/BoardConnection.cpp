@@ -12,3 +12,8 @@ bool BoardConnection::open(PortAccess& access) {
     port.attach(&access);
     return port.open();
 }
+
+void BoardConnection::release() {
+    if (port.isOpen()) board.powerDown();
+    port.close();
+}

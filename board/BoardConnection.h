@@ -10,7 +10,7 @@
 class BoardConnection {
 public:
     BoardConnection() = default;
-    ~BoardConnection() { port.close(); }
+    ~BoardConnection() { release(); }
     BoardConnection(const BoardConnection&) = delete;
     BoardConnection& operator=(const BoardConnection&) = delete;
 
@@ -23,6 +23,10 @@ public:
     bool open(PortAccess& access);
 
     PortAccess* access() const { return chosen; }
+
+    // The board powered down (as far as the port still lets it), then the port closed: the
+    // one way the program lets go of a board it found.
+    void release();
 
     PortBackends backends;
     ParallelPort port;

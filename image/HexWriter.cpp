@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "model/Limits.h"
 #include "platform/Platform.h"
@@ -120,9 +123,25 @@ bool writeAndClose(std::FILE* file, Core core, const MemoryImages& images) {
     return written && closed;
 }
 
+// Where the file goes: through a symbolic link to its target, so that the link stays.
+std::string writtenPath(const char* fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(fileName, error))) return fileName;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(fileName, error);
+    return error ? std::string(fileName) : target.string();
+}
+
 }  // namespace
 
-bool writeHexFile(const char* fileName, Core core, const MemoryImages& images) {
+bool writeHexFile(const char* named, Core core, const MemoryImages& images) {
+    const std::string path = writtenPath(named);
+    const char* fileName = path.c_str();
+    // A FIFO, device or socket would be replaced by the rename, or never give the file back.
+    const char* kind = platform::notRegularFile(fileName);
+    if (kind && !std::filesystem::is_directory(fileName)) {
+        std::printf("File \"%s\" cannot be written: it is %s\n", named, kind);
+        return false;
+    }
     char temp[kPathLength];
     std::FILE* file = createTemporary(fileName, temp);
     if (!file) {

@@ -12,5 +12,6 @@
 // CR LF line ends, an end record. The file is written under a temporary name in the same
 // directory and renamed over fileName when complete, so fileName is either replaced whole
 // or left as it was. A failure prints one line with the file name and the system's reason,
-// leaves no temporary file and returns false.
+// leaves no temporary file and returns false. A symbolic link is written through to its
+// target; a FIFO, device or socket there is refused with one line.
 bool writeHexFile(const char* fileName, Core core, const MemoryImages& images);

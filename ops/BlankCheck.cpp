@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ops/Errors.h"
+#include "ops/DeviceId.h"
 #include "ops/Operations.h"
 #include "ops/Protection.h"
 #include "ops/ReadChip.h"
@@ -51,6 +52,7 @@ void checkErased(Findings& findings, const MemoryCell* cells, int capacity, cons
 }  // namespace
 
 bool checkBlank(Session& s) {
+    if (!chipAnswers(s)) return false;
     // A protected chip reads zeros where it holds a program: never blank.
     if (readChipProtection(s)) {
         printProtectedRanges(s, "not verified");

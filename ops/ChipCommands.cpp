@@ -4,6 +4,7 @@
 
 #include "board/Shutdown.h"
 #include "ops/DeviceId.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Protection.h"
 #include "ops/Recovery.h"
@@ -12,12 +13,14 @@
 namespace {
 
 // EP, EA: the counter read first is written back after the erase; an interrupt is looked at
-// only before the erase, which then runs to its end with the counter written back.
+// only before the erase, which then runs to its end with the counter written back. A failed
+// port access stops it at once: the recovery file keeps what the erase took.
 void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
     if (!s.algorithm().prepareErase(s)) return;
     readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
+    if (operationStopped(s)) return;
     erase(s);
+    if (portAccessFailed(s) || eraseRefused(s)) return;
     restoreCycleCounter(s, s.chip.count);
     closeRecoveryNote(s);
 }
@@ -27,12 +30,14 @@ void eraseProgramKeepingCounter(Session& s) { eraseKeepingCounter(s, eraseProgra
 }  // namespace
 
 bool programChip(Session& s) {
+    startRecovery(s);
     if (!checkDeviceId(s) || refuseProtectedWrite(s)) return false;
     writeChip(s);
     return true;
 }
 
 void eraseChip(Session& s, EraseKind kind) {
+    startRecovery(s);
     if (!checkDeviceId(s)) return;
     switch (kind) {
     case EraseKind::program: eraseSayingProtection(s, eraseProgramKeepingCounter); break;
@@ -44,10 +49,12 @@ void eraseChip(Session& s, EraseKind kind) {
 }
 
 void forceCycleCounter(Session& s, int count) {
+    startRecovery(s);
     s.counter.cycleCounter = count;
     if (s.chip.count != 0) {
         if (!checkDeviceId(s)) return;
         eraseAllMemory(s);
+        if (portAccessFailed(s) || eraseRefused(s)) return;
         printf("Forcing write counter of cycle:");
         const bool stored = writeCycleCounter(s, s.chip.count);
         closeRecoveryNote(s);

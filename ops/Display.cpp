@@ -4,6 +4,7 @@
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
 #include "ops/Display.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Read14.h"
@@ -29,23 +30,32 @@ void printBitPattern(int value, int n, int mask) {
 
 }  // namespace
 
+namespace {
+
+// count bytes by table reads from address; false when a read failed.
+bool readTableBytes(Session& s, int address, int* bytes, int count) {
+    s.engine().setTablePointer(address);
+    for (int i = 0; i < count; ++i) bytes[i] = pic18::readTableByte(s.engine());
+    return !portAccessFailed(s);
+}
+
+}  // namespace
+
 void showConfiguration18(Session& s) {
     printf("Configuration bits:\r\n");
-    s.engine().setTablePointer(map18::kConfigBase);
+    int config[map18::kConfigBytes];
+    if (!readTableBytes(s, map18::kConfigBase, config, map18::kConfigBytes)) return;
     for (int i = 0; i < map18::kConfigBytes; ++i) {
-        printf("%06X: ", map18::kConfigBase + i);
-        const int v = pic18::readTableByte(s.engine());
-        printf("%02x ", v);
-        printMaskedBits(v, 8, s.chip.mask[i]);
+        printf("%06X: %02x ", map18::kConfigBase + i, config[i]);
+        printMaskedBits(config[i], 8, s.chip.mask[i]);
         printf("\r\n");
     }
     printf("\n");
-    s.engine().setTablePointer(map18::kDeviceId);
+    int devid[2];
+    if (!readTableBytes(s, map18::kDeviceId, devid, 2)) return;
     for (int j = 1; j <= 2; ++j) {
-        printf("DevID%1d: ", j);
-        const int v = pic18::readTableByte(s.engine());
-        printf("%02x ", v);
-        printBits(v, 8);
+        printf("DevID%1d: %02x ", j, devid[j - 1]);
+        printBits(devid[j - 1], 8);
         printf("\r\n");
     }
     printf("\n");
@@ -76,13 +86,15 @@ void printWord14(int word) {
 
 int listConfigArea(Session& s) {
     loadConfigurationAddress(s);
-    printf("\n2000: ");
-    int w = 0;
-    for (int i = 0; i < map14::kConfigAreaWords; ++i) {
-        w = read14::programWord(s.engine());
-        printWord14(w);
+    int words[map14::kConfigAreaWords];
+    for (int& word : words) {
+        word = read14::programWord(s.engine());
         s.engine().incrementAddress();
     }
+    if (portAccessFailed(s)) return -1;
+    printf("\n2000: ");
+    for (int word : words) printWord14(word);
+    const int w = words[map14::kConfigAreaWords - 1];
     printf("\n\nConfig word (%04X): ", w);
     printMaskedBits(w, 14, s.chip.mask[0]);
     return w;
@@ -90,11 +102,11 @@ int listConfigArea(Session& s) {
 
 void showIdLocations18(Session& s) {
     printf("ID location:\r\n");
-    s.engine().setTablePointer(map18::kIdBase);
+    int id[map18::kIdBytes];
+    if (!readTableBytes(s, map18::kIdBase, id, map18::kIdBytes)) return;
     for (int i = 0; i < map18::kIdBytes; ++i) {
-        const int v = pic18::readTableByte(s.engine());
-        printf("%06X: %02x ", map18::kIdBase + i, v);
-        printBits(v, 4);
+        printf("%06X: %02x ", map18::kIdBase + i, id[i]);
+        printBits(id[i], 4);
         printf("b\r\n");
     }
 }

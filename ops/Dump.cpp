@@ -35,6 +35,8 @@ DumpRange onePass(DumpRange range, int64_t cells) { return {range.first, std::mi
 // PIC18 table pointer addresses: 22 bits.
 constexpr int64_t kPic18TableSpace = 0x400000;
 
+void printHexByte(int value) { printf("%02X ", value); }
+
 // The 14-bit chip's address counter on to the next cell.
 void nextCell14(SerialProgrammer& engine) { engine.incrementAddress(); }
 
@@ -42,15 +44,18 @@ using read14::stepAddressCounter;
 
 // The cell walk shared by all dumps: each shown address is the running address AND mask, a
 // row starts at the first cell and at every multiple of rowLength, and a key waiting after a
-// cell (or an interrupt) stops the walk there. showCell reads and prints the cell at an address; next moves
-// the chip on to the following cell. Returns where the next dump of this memory continues.
-template <class ShowCell, class Next>
-int walkCells(Session& s, DumpRange range, int mask, int rowLength, ShowCell showCell, Next next) {
+// cell (or an interrupt) stops the walk there. readCell reads the cell at an address, which
+// printCell shows unless the read failed; next moves the chip on to the following cell.
+// Returns where the next dump of this memory continues.
+template <class ReadCell, class PrintCell, class Next>
+int walkCells(Session& s, DumpRange range, int mask, int rowLength, ReadCell readCell, PrintCell printCell, Next next) {
     int running = range.first;
     for (int64_t i = 0; i < range.count; ++i) {
         const int address = running & mask;
+        const int value = readCell(address);
+        if (portAccessFailed(s)) return address;
         if (i == 0 || address % rowLength == 0) printf("\n%04X: ", address);
-        showCell(address);
+        printCell(value);
         fflush(stdout);  // the cell is on the screen before a key can end the dump
         if (platform::keyPressed() || operationStopped(s)) return address;
         running = address + 1;
@@ -88,17 +93,14 @@ int dumpProgram18(Session& s, DumpRange range) {
     range = onePass(range, beyond ? kPic18TableSpace - range.first : int64_t{s.chip.program} + 1);
     int pointer = range.first & mask;  // where the chip's table pointer stands
     engine.setTablePointer(pointer);
-    auto showByte = [&pointer, &engine](int address) {
+    auto readByte = [&pointer, &engine](int address) {
         // After a wrap the table pointer is brought back to the address shown.
         if (address != pointer) engine.setTablePointer(address);
-        const int v = pic18::readTableByte(engine);
         pointer = address + 1;
-        if (v == map18::kErasedByte)
-            printf(".. ");
-        else
-            printf("%02X ", v);
+        return pic18::readTableByte(engine);
     };
-    return walkCells(s, range, mask, 16, showByte, [] {});
+    auto printByte = [](int v) { v == map18::kErasedByte ? printf(".. ") : printf("%02X ", v); };
+    return walkCells(s, range, mask, 16, readByte, printByte, [] {});
 }
 
 int dumpProgram14(Session& s, DumpRange range) {
@@ -108,8 +110,8 @@ int dumpProgram14(Session& s, DumpRange range) {
     stepAddressCounter(engine, range.first, s.chip.program);
     range = onePass(range, int64_t{s.chip.program} + 1);
     printf("\r                       ");
-    auto showWord = [&engine](int) { printWord14(read14::programWord(engine)); };
-    return walkCells(s, range, s.chip.program, 8, showWord, [&engine] { nextCell14(engine); });
+    auto readWord = [&engine](int) { return read14::programWord(engine); };
+    return walkCells(s, range, s.chip.program, 8, readWord, printWord14, [&engine] { nextCell14(engine); });
 }
 
 int dumpData18(Session& s, DumpRange range) {
@@ -119,8 +121,8 @@ int dumpData18(Session& s, DumpRange range) {
         printf("\nOnly EEPROM 0000 to 00FF can be dumped, higher addresses wrap to 0000");
     pic18::selectDataEeprom(engine);
     range = onePass(range, int64_t{mask} + 1);
-    auto showByte = [&engine](int address) { printf("%02X ", pic18::readEepromByte(engine, address)); };
-    return walkCells(s, range, mask, 8, showByte, [] {});
+    auto readByte = [&engine](int address) { return pic18::readEepromByte(engine, address); };
+    return walkCells(s, range, mask, 8, readByte, printHexByte, [] {});
 }
 
 int dumpData14(Session& s, DumpRange range) {
@@ -128,8 +130,8 @@ int dumpData14(Session& s, DumpRange range) {
     read14::enterEeprom(engine);
     stepAddressCounter(engine, range.first, s.chip.eeprom);
     range = onePass(range, int64_t{s.chip.eeprom} + 1);
-    auto showByte = [&engine](int) { printf("%02X ", read14::eepromByte(engine)); };
-    return walkCells(s, range, s.chip.eeprom, 8, showByte, [&engine] { nextCell14(engine); });
+    auto readByte = [&engine](int) { return read14::eepromByte(engine); };
+    return walkCells(s, range, s.chip.eeprom, 8, readByte, printHexByte, [&engine] { nextCell14(engine); });
 }
 
 int dumpProgramMemory(Session& s, int adr1, int adr2, int from) {

@@ -16,8 +16,14 @@ namespace {
 constexpr int kEraseDoneMs = 5;  // after an erase's power-down
 
 // Before an erase that takes a chip's counter word: the counter goes to the recovery file.
-void noteCounter(Session& s) {
-    if (s.chip.count != 0 && s.algorithm().notesCounterOnErase()) saveRecoveryNote(s, -1, -1);
+// False when the erase is refused.
+bool noteCounter(Session& s) {
+    return s.chip.count == 0 || !s.algorithm().notesCounterOnErase() || saveRecoveryNote(s, -1, -1);
+}
+
+// The erase went through: its line ends.
+void sayDone(Session& s) {
+    if (!portAccessFailed(s) && !eraseRefused(s)) printf("done\r\n");
 }
 
 // Steps the address counter from the configuration base to the counter word, never back.
@@ -40,6 +46,7 @@ bool storeCounterWord(Session& s, int countAddress, int word) {
     s.board().powerDown();
     if (stored == word) return true;
     printf("\rcycle counter not stored: the chip reads 0x%04X", stored);
+    noteRestoreFailed(s);
     ++s.tally.errorTotal;
     return false;
 }
@@ -49,9 +56,8 @@ bool storeCounterWord(Session& s, int countAddress, int word) {
 void eraseProgramMemory(Session& s) {
     s.board().powerUp();
     printf("Erasing program and config memory...");
-    noteCounter(s);
-    s.algorithm().eraseProgram(s);
-    printf("done\r\n");
+    if (noteCounter(s)) s.algorithm().eraseProgram(s);
+    sayDone(s);
     s.board().powerDown();
     s.device.lines.waitMs(kEraseDoneMs);
 }
@@ -61,7 +67,7 @@ void eraseDataMemory(Session& s) {
     s.board().powerUp();
     printf("Erasing EEPROM data...");
     s.algorithm().eraseData(s);
-    printf("done\r\n");
+    sayDone(s);
     s.board().powerDown();
     s.device.lines.waitMs(kEraseDoneMs);
 }
@@ -69,10 +75,9 @@ void eraseDataMemory(Session& s) {
 void eraseAllMemory(Session& s) {
     s.board().powerUp();
     printf("Erasing all memory...");
-    noteCounter(s);
-    s.algorithm().eraseAll(s);
+    if (noteCounter(s)) s.algorithm().eraseAll(s);
     s.board().powerDown();
-    printf("done\r\n");
+    sayDone(s);
 }
 
 void readCycleCounter(Session& s, int countAddress) {
@@ -80,14 +85,13 @@ void readCycleCounter(Session& s, int countAddress) {
     reachCounterWord(s, countAddress);
     s.counter.counterWord = s.engine().readData(kReadProgramData);
     s.board().powerDown();
+    if (portAccessFailed(s)) return;
     s.counter.cycleCounter = s.counter.counterWord;
     // An erased word (a new or erased chip) has counted no cycle yet, unless an erase that
     // did not finish left the count in the recovery file (EP and EA then put that back).
-    if (s.counter.cycleCounter == map14::kErasedWord) {
-        s.counter.cycleCounter = 0;
-        recoverCycleCounter(s);
-        if (s.counter.cycleCounter != 0) s.counter.counterWord = s.counter.cycleCounter;
-    }
+    if (s.counter.cycleCounter == map14::kErasedWord) s.counter.cycleCounter = 0;
+    recoverCycleCounter(s);
+    if (s.counter.cycleCounter != 0) s.counter.counterWord = s.counter.cycleCounter;
 }
 
 bool writeCycleCounter(Session& s, int countAddress) {

@@ -8,6 +8,8 @@
 
 #include "image/HexWriter.h"
 #include "model/AddressMap.h"
+#include "ops/DeviceId.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Protection.h"
@@ -169,12 +171,14 @@ int presentCells(const MemoryCell* cells, int capacity) {
 
 bool readChip(Session& s, MemoryImages& chip) {
     chip.clear();
-    if (!s.algorithm().readChip(s, chip)) return false;
+    // An interrupt or a closed output meanwhile: what was read is not taken (no file).
+    if (!s.algorithm().readChip(s, chip) || operationStopped(s)) return false;
     printf("Reading complete.\n");
     return true;
 }
 
 bool saveChip(Session& s, const char* fileName) {
+    if (!chipAnswers(s)) return false;
     auto chip = std::make_unique<MemoryImages>();
     const bool protectedChip = readChipProtection(s);
     if (!readChip(s, *chip)) return false;

@@ -58,12 +58,14 @@ struct CalibrationState {
     bool eraseDropsOsccal = false;
 };
 
-// The recovery file (empty path: none is kept); whether this run wrote it, and whether a
-// calibration restore read back wrong (the file then stays).
+// The recovery file (empty path: none is kept); whether the command wrote or used the note
+// of its chip type, whether a restored value read back wrong (the note then stays), and
+// whether the erase was refused for a note that could not be written.
 struct RecoveryNote {
     const char* recoveryPath = "";
     bool recoveryNoteOpen = false;
-    bool calibrationRestoreFailed = false;
+    bool restoreFailed = false;
+    bool noteRefused = false;
 };
 
 struct Session {

@@ -87,7 +87,7 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
     Walk walk{s, regionWalk};
     walk.enter();
     for (int i = 0; i < regionWalk.cells && image[i].present; ++i) {
-        if (interruptStopRequested()) return false;
+        if (operationStopped(s)) return false;
         const MemoryCell& cell = image[i];
         walk.stepTo(cell.address);
         if (visit(s, cell) || portAccessFailed(s)) return false;

@@ -15,7 +15,8 @@ int readDeviceId14(Session& s);
 // After a write with the protection held: the file's configuration word programmed and read
 // back; false after the mismatch line.
 bool protect14(Session& s);
-// The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word.
+// The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word,
+// or -1 with nothing listed when a read failed.
 int listConfigArea(Session& s);
 
 // PIC18 core: byte addresses through the table pointer, EEPROM through core instructions.

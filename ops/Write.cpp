@@ -71,8 +71,9 @@ void write14(Session& s) {
     startErrorCount(s);
     startCalibrationNotice(s);
     readCycleCounter(s, s.chip.count);
-    if (interruptStopRequested()) return;
+    if (operationStopped(s)) return;
     s.algorithm().prepareWrite(s);
+    if (portAccessFailed(s) || eraseRefused(s)) return;
     const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
                           walkRegion(s, Region14::eeprom, writeEepromCell) &&
                           walkRegion(s, Region14::config, writeConfigCell);

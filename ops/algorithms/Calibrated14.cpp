@@ -5,6 +5,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "ops/Walk14.h"
@@ -43,7 +44,7 @@ void checkRestored(Session& s, int osccal, int bandgap, int osccalNow, int bandg
     if (osccalNow == osccal && bandgapNow == bandgap) return;
     printf("\nOSCCAL 0x%04X and bandgap bits %X not restored: the chip reads 0x%04X, %X\n", osccal, bandgap >> 12,
            osccalNow, bandgapNow >> 12);
-    s.recovery.calibrationRestoreFailed = true;
+    noteRestoreFailed(s);
     ++s.tally.errorTotal;
 }
 
@@ -61,12 +62,13 @@ void saveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
         s.board().powerDown();
     }
     int bandgap = readBandgapBits(s);
+    if (portAccessFailed(s)) return;
     if (!given && !dropped) recoverCalibration(s, osccal, bandgap);
     if (!dropped && !isCalibrationWord(osccal))
         printf("\nOSCCAL word 0x%04X is not a calibration value; it is kept as it is\n", osccal);
     s.calibration.savedBandgap = bandgap;
     s.calibration.savedOsccal = osccal;
-    saveRecoveryNote(s, osccal, dropped ? -1 : bandgap);
+    if (!saveRecoveryNote(s, osccal, dropped ? -1 : bandgap)) return;
 
     eraseStep(s);
 
@@ -158,10 +160,12 @@ public:
     // (reached from 0 after a power cycle) and the bandgap bits of the configuration word.
     void showConfiguration(Session& s) const override {
         const int w = listConfigArea(s);
+        if (w < 0) return;
         s.board().powerDown();
         s.board().powerUp();
         s.engine().setSpace(MemorySpace::program);
         const int osccal = s.engine().advanceAndRead(s.chip.program);
+        if (portAccessFailed(s)) return;
         printf("\n\nOSCCAL : %04X", osccal);
         printf("\nBANDGAP: ");
         printMaskedBits(w, 14, map14::kBandgapBits);

@@ -27,8 +27,7 @@ int Pic14Algorithm::dumpProgram(Session& s, DumpRange range) const { return dump
 int Pic14Algorithm::dumpData(Session& s, DumpRange range) const { return dumpData14(s, range); }
 
 void Pic14Algorithm::showConfiguration(Session& s) const {
-    listConfigArea(s);
-    printf("\n");
+    if (listConfigArea(s) >= 0) printf("\n");
 }
 
 int Pic14Algorithm::readDeviceId(Session& s) const { return readDeviceId14(s); }

@@ -1,6 +1,8 @@
 // A port library in front of the simulated board whose accesses start failing: after
 // FAILING_PORT_AFTER (environment) calls of GetPortVal and SetPortVal together, both return
-// false. The simulated board is libsimboard.so beside this library.
+// false, for FAILING_PORT_CALLS calls when that is set (then they work again), else for good.
+// A failed call does not reach the board. The simulated board is libsimboard.so beside this
+// library.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -32,14 +34,19 @@ Fn inner(const char* name) {
     return reinterpret_cast<Fn>(dlsym(board(), name));
 }
 
-// False once the calls exceed the limit.
+long setting(const char* name) {
+    const char* text = getenv(name);
+    return text ? atol(text) : -1L;
+}
+
+// False for the calls past the limit (as many as FAILING_PORT_CALLS says, or all).
 bool stillWorking() {
-    static const long limit = [] {
-        const char* text = getenv("FAILING_PORT_AFTER");
-        return text ? atol(text) : -1L;
-    }();
+    static const long limit = setting("FAILING_PORT_AFTER");
+    static const long failing = setting("FAILING_PORT_CALLS");
     static long calls = 0;
-    return limit < 0 || ++calls <= limit;
+    if (limit < 0) return true;
+    ++calls;
+    return calls <= limit || (failing >= 0 && calls > limit + failing);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // run leaves a recovery file that the next write uses; a closed standard output ends an
 // operation like an interrupt, with status 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,13 +81,16 @@ public:
         const int counter = word(kCounterWord);
         EXPECT_TRUE(counter == counterBefore || counter == counterBefore + 1) << counter;
     }
-    // Power went off after it last came on, and the port was closed (the totals are written
-    // at the close); no protocol or timing rule was broken.
+    // The program powered the board down after it last came on, before it closed the port
+    // (the totals are written at the close; the board itself cuts the power at a close that
+    // finds it on); no protocol or timing rule was broken.
     void expectBoardReleased(const std::string& where) const {
         SCOPED_TRACE(where);
         const std::string text = log();
         const size_t on = text.rfind("power on");
-        EXPECT_TRUE(on == std::string::npos || text.find("power off", on) != std::string::npos);
+        EXPECT_TRUE(on == std::string::npos || text.find("power off\n", on) != std::string::npos) << text;
+        EXPECT_EQ(text.find("power off (port closed)"), std::string::npos) << text;
+        EXPECT_NE(text.find("totals:"), std::string::npos) << text;
         EXPECT_EQ(total("violations"), 0) << text;
     }
 
@@ -97,6 +103,9 @@ private:
 
 const Target k12F675{"12f675", "blink675", 1, 0x3FF};
 const Target k16F877{"16f877", "hex_f877", 2, 0};
+const Target k16F84A{"16f84a", "blink84", 1, 0};
+const Target k16F77{"16f77", "p14_f77", 2, 0};  // EP takes the configuration area too
+const Target k18F452{"18f452", "blink452", 2, 0};
 
 class InterruptedOperation : public testing::TestWithParam<Case> {};
 
@@ -157,6 +166,60 @@ INSTANTIATE_TEST_SUITE_P(OverTheAdapter, InterruptedOperation,
                          });
 #endif
 
+// A batch run stopped by a signal late in its run (the verify sweep of /V and /P /V, the
+// read-back of a PIC18 /P): the board is powered down before the port goes, and the line says so.
+struct BatchStop {
+    Target target;
+    const char* switches;  // "/V", "/P /V", "/P"
+    const char* signal;
+    int percent;           // of the port writes of a whole run
+};
+
+class InterruptedBatch : public testing::TestWithParam<BatchStop> {};
+
+std::vector<std::string> batchArgs(const BatchStop& c) {
+    std::vector<std::string> args{"prog", std::string("/") + c.target.chip};
+    for (const char* at = c.switches; *at;) {
+        const char* end = strchr(at, ' ');
+        const size_t length = end ? static_cast<size_t>(end - at) : strlen(at);
+        args.emplace_back(at, length);
+        at += length + (end ? 1 : 0);
+    }
+    return args;
+}
+
+TEST_P(InterruptedBatch, PowersTheBoardDownBeforeThePortIsReleased) {
+    const BatchStop& c = GetParam();
+    Board board(c.target);
+    ASSERT_EQ(board.run("w").status, 0);
+    writeFile(board.inst / "simboard.cfg", boardConfig(c.target, ""));
+    ASSERT_EQ(board.inst.run(batchArgs(c)).status, 0);
+    const long writes = board.total("port writes");
+    writeFile(board.inst / "simboard.cfg",
+              boardConfig(c.target, "signalwrites=" + std::to_string(writes * c.percent / 100) +
+                                        "\nsignal=" + c.signal + "\n"));
+    std::filesystem::remove(board.inst / "simboard.log");
+    const RunResult result = board.inst.run(batchArgs(c));
+    EXPECT_EQ(result.status, 130) << result.output;
+    EXPECT_NE(result.output.find("\nInterrupted: programmer powered down, port released.\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(board.log().find(std::string("signal ") + c.signal + " after"), std::string::npos) << board.log();
+    board.expectBoardReleased(c.switches);
+}
+
+INSTANTIATE_TEST_SUITE_P(LateInTheRun, InterruptedBatch,
+                         testing::Values(BatchStop{k16F84A, "/V", "int", 60}, BatchStop{k16F84A, "/V", "quit", 80},
+                                         BatchStop{k16F84A, "/P /V", "int", 75},
+                                         BatchStop{k16F84A, "/P /V", "term", 95},
+                                         BatchStop{k18F452, "/P", "int", 75}, BatchStop{k18F452, "/P", "quit", 90}),
+                         [](const testing::TestParamInfo<BatchStop>& info) {
+                             std::string name = std::string(info.param.target.chip) + "_" + info.param.switches +
+                                                "_" + info.param.signal;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
 TEST(RecoveryFile, KilledAfterTheBulkEraseTheNextWriteRestoresFromIt) {
     Board board(k12F675);
     ASSERT_EQ(board.run("w").status, 0);
@@ -187,6 +250,161 @@ TEST(RecoveryFile, ASoundChipDiscardsIt) {
               std::string::npos)
         << result.output;
     EXPECT_EQ(board.word(0x3FF), kOsccal);
+    EXPECT_EQ(board.word(kCounterWord), 1);
+    EXPECT_FALSE(board.recoveryFilePresent());
+}
+
+// A counter word that does not take: the note keeps the counter for the next run.
+TEST(RecoveryFile, StaysWhenTheCounterDoesNotReadBackRight) {
+    const Case cases[] = {{k16F877, "ea"}, {k16F77, "ep"}, {k16F77, "w"}, {k16F877, "zx5"}};
+    for (const auto& [target, command, adapter] : cases) {
+        (void)adapter;
+        SCOPED_TRACE(std::string(target.chip) + " " + command);
+        Board board(target);
+        for (int n = 0; n < 7; ++n) ASSERT_EQ(board.run("w").status, 0);
+        ASSERT_EQ(board.word(kCounterWord), 7);
+        const RunResult result = board.run(command, "noprogram=2003\n");
+        EXPECT_NE(result.output.find("cycle counter not stored: the chip reads 0x"), std::string::npos) << result.output;
+        ASSERT_TRUE(board.recoveryFilePresent()) << result.output;
+        const std::string counter = std::string(command) == "zx5" ? "0005" : "0007";
+        EXPECT_NE(readFile(board.inst / "recovery.cfg").find("chip=" + std::string(target.chip) + "\ncounter=" + counter + "\n"),
+                  std::string::npos)
+            << readFile(board.inst / "recovery.cfg");
+    }
+}
+
+// Killed after the bulk erase: the next write restores the counter and removes the note, so
+// that the next new chip of the type starts at 1.
+TEST(RecoveryFile, GoesOnceItsValuesAreBack) {
+    const Case cases[] = {{k16F84A, "ea"}, {k16F877, "ea"}, {k16F77, "ep"}, {k16F84A, "zx9"}};
+    for (const auto& [target, command, adapter] : cases) {
+        (void)adapter;
+        SCOPED_TRACE(std::string(target.chip) + " " + command);
+        Board board(target);
+        ASSERT_EQ(board.run("w").status, 0);
+        ASSERT_EQ(board.run("w").status, 0);
+        const RunResult killed = board.run(command, "signalcycles=1\nsignal=kill\n");
+        ASSERT_EQ(killed.status, 128 + 9) << killed.output;
+        ASSERT_TRUE(board.recoveryFilePresent());
+        const std::string counter = std::string(command) == "zx9" ? "9" : "2";
+        const RunResult next = board.run("w");
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_NE(next.output.find("Cycle counter " + counter + " restored from the recovery file"), std::string::npos)
+            << next.output;
+        EXPECT_EQ(board.word(kCounterWord), std::stoi(counter) + 1);
+        EXPECT_FALSE(board.recoveryFilePresent()) << readFile(board.inst / "recovery.cfg");
+
+        std::filesystem::remove(board.inst / "simchip.hex");  // a new chip
+        const RunResult fresh = board.run("w");
+        EXPECT_EQ(fresh.output.find("restored from the recovery file"), std::string::npos) << fresh.output;
+        EXPECT_EQ(board.word(kCounterWord), 1);
+    }
+}
+
+// The note of a 12F675 whose erase was killed stays through the erases of another type.
+TEST(RecoveryFile, ANoteOfAnotherChipTypeIsNeverTouched) {
+    Board other(k12F675);
+    ASSERT_EQ(other.run("w").status, 0);
+    ASSERT_EQ(other.run("ea", "signalcycles=1\nsignal=kill\n").status, 128 + 9);
+    const std::string note = readFile(other.inst / "recovery.cfg");
+    ASSERT_NE(note.find("osccal=34A5\n"), std::string::npos) << note;
+
+    Board board(k16F84A);
+    writeFile(board.inst / "recovery.cfg", note);
+    ASSERT_EQ(board.run("w").status, 0);
+    for (const char* command : {"ea", "ep", "w", "zx4"}) {
+        const RunResult result = board.run(command);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(readFile(board.inst / "recovery.cfg").find(note), std::string::npos) << command;
+    }
+    // A 16F84A killed in its erase adds a note of its own beside the other one.
+    ASSERT_EQ(board.run("ea", "signalcycles=1\nsignal=kill\n").status, 128 + 9);
+    const std::string both = readFile(board.inst / "recovery.cfg");
+    EXPECT_NE(both.find(note), std::string::npos) << both;
+    EXPECT_NE(both.find("chip=16f84a\ncounter=0004\n"), std::string::npos) << both;
+    const RunResult start = board.run("q");
+    EXPECT_NE(start.output.find("of an interrupted erase of a 12f675: OSCCAL 0x34A5, bandgap bits 2,"),
+              std::string::npos)
+        << start.output;
+    EXPECT_NE(start.output.find("of an interrupted erase of a 16f84a: cycle counter 4, used at the next W"),
+              std::string::npos)
+        << start.output;
+
+    // The 12F675's next write takes its calibration back from the shared file.
+    writeFile(other.inst / "recovery.cfg", both);
+    const RunResult restored = other.run("w");
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    EXPECT_EQ(other.word(0x3FF), kOsccal);
+    EXPECT_EQ(readFile(other.inst / "recovery.cfg"), "chip=16f84a\ncounter=0004\n");
+}
+
+// A note that cannot be written: the erase does not start, one line says why.
+TEST(RecoveryFile, AnEraseWithoutItsNoteIsRefused) {
+    struct Blocker {
+        const char* made;  // what stands in the way
+        const char* reason;
+    } blockers[] = {
+        {"recovery.cfg.tmp/", "Is a directory"},
+        {"recovery.cfg/", "it is a directory"},
+        {"recovery.cfg|", "it is a FIFO"},
+    };
+    for (const Blocker& blocker : blockers) {
+        for (const Target& target : {k12F675, k16F84A}) {
+            std::string made = blocker.made;
+            const char kind = made.back();
+            made.pop_back();
+            SCOPED_TRACE(std::string(target.chip) + " " + blocker.made);
+            Board board(target);
+            ASSERT_EQ(board.run("w").status, 0);
+            board.saveChip();
+            const std::string before = readFile(board.inst / "simchip.hex");
+            if (kind == '/') std::filesystem::create_directory(board.inst / made);
+            else ASSERT_EQ(mkfifo((board.inst / made).c_str(), 0600), 0);
+            const RunResult result = board.run(target.osccalAddress ? "w" : "ea");
+            const std::string line = "Erase refused: the recovery file " + (board.inst / "recovery.cfg").string() +
+                                     " cannot be written: " + blocker.reason + "\n";
+            EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find("done"), std::string::npos) << result.output;
+            EXPECT_EQ(board.total("erases"), 0);
+            EXPECT_EQ(readFile(board.inst / "simchip.hex"), before);
+            EXPECT_EQ(result.status, 1);  // a prompt session ends with its worst command
+        }
+    }
+}
+
+// A recovery file that is a FIFO or a device is not opened at start-up.
+TEST(RecoveryFile, ANonRegularFileIsRefusedWithoutWaiting) {
+    struct Odd {
+        const char* kind;
+        bool fifo;
+    } odds[] = {{"a FIFO", true}, {"a device", false}};
+    for (const Odd& odd : odds) {
+        Board board(k16F84A);
+        writeFile(board.inst / "simboard.cfg", boardConfig(k16F84A, ""));
+        if (odd.fifo) ASSERT_EQ(mkfifo((board.inst / "recovery.cfg").c_str(), 0600), 0);
+        else std::filesystem::create_symlink("/dev/zero", board.inst / "recovery.cfg");
+        const RunResult result =
+            testing_support::runProcess(board.inst.binary(), {"prog", "/16f84a"}, "q\n", board.inst.dir(), {}, 20);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("Recovery file " + (board.inst / "recovery.cfg").string() +
+                                     " cannot be read: it is " + odd.kind + "\n"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
+// A blank chip's erased counter is no count: nothing is said to be restored.
+TEST(RecoveryFile, SaysOnlyWhatWasRestored) {
+    Board board(k12F675);
+    const RunResult killed = board.run("ea", "signalcycles=1\nsignal=kill\n");
+    ASSERT_EQ(killed.status, 128 + 9) << killed.output;
+    ASSERT_TRUE(board.recoveryFilePresent());
+    EXPECT_EQ(readFile(board.inst / "recovery.cfg").find("counter="), std::string::npos);
+    const RunResult next = board.run("w");
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("Restoring OSCCAL 0x34A5 and bandgap bits 2 from the recovery file"), std::string::npos)
+        << next.output;
+    EXPECT_EQ(next.output.find("Cycle counter"), std::string::npos) << next.output;
     EXPECT_EQ(board.word(kCounterWord), 1);
     EXPECT_FALSE(board.recoveryFilePresent());
 }
@@ -236,13 +454,25 @@ TEST(ClosedOutput, StopsTheOperationWithStatusOne) {
 }
 
 TEST(ClosedOutput, AReaderThatGoesAwayLeavesTheBoardReleased) {
-    Board board(k16F877);
-    writeFile(board.inst / "simboard.cfg", boardConfig(k16F877, ""));
-    RunResult result = testing_support::runProcess("/bin/sh", {"-c", "./tolbrun prog /16f877 /P | head -1"}, "",
-                                                   board.inst.dir());
-    EXPECT_EQ(result.output.rfind("Fenwax Programmer - Version 5.1\n", 0), 0u) << result.output;
-    board.expectBoardReleased("head -1");
-    EXPECT_NE(board.total("port writes"), -1);
+    struct Reader {
+        const char* command;
+        const char* head;
+    } readers[] = {
+        {"./tolbrun prog /16f877 /P", "head -1"},
+        {"./tolbrun prog /16f877 /P /V", "head -c 1000"},
+        {"./tolbrun prog /16f877 /V", "head -c 1000"},
+    };
+    for (const Reader& reader : readers) {
+        Board board(k16F877);
+        writeFile(board.inst / "simboard.cfg", boardConfig(k16F877, ""));
+        if (std::string(reader.command).find("/P") == std::string::npos) board.run("w");
+        std::filesystem::remove(board.inst / "simboard.log");
+        const std::string line = std::string("{ ") + reader.command + "; echo $? >status; } | " + reader.head;
+        RunResult result = testing_support::runProcess("/bin/sh", {"-c", line}, "", board.inst.dir());
+        EXPECT_EQ(result.output.rfind("Fenwax Programmer - Version 5.1\n", 0), 0u) << result.output;
+        board.expectBoardReleased(line);
+        EXPECT_EQ(readFile(board.inst / "status"), "1\n") << line;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The real binary on the simulated board: S and /R read the chip into a HEX file that loads,
 // verifies and writes back; B and /B check for an erased chip.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/ExitStatus.h"
 #include "support/Harness.h"
 
 namespace {
@@ -146,6 +148,115 @@ TEST(ReadChipFile, UnwritableDirectoryGivesTheReason) {
               std::string::npos)
         << r.output;
     expectNoTemporary(inst.dir());
+}
+
+// /R onto a symbolic link writes the file the link names; the link stays. A FIFO or a
+// device there is refused as the loader refuses it, and left alone.
+TEST(ReadChipFile, WritesThroughASymbolicLink) {
+    Installation inst;
+    useChip(inst, kChips[0]);
+    fs::create_directory(inst / "backups");
+    writeFile(inst / "backups" / "chip.hex", "old contents\n");
+    fs::create_symlink("backups/chip.hex", inst / "link.hex");
+    RunResult r = inst.run({"link", "/16F84A", "/R"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(inst / "link.hex")));
+    EXPECT_EQ(readFile(inst / "backups" / "chip.hex"), ":08400000FF3FFF3FFF3FFF3FC0\r\n:02400E00FF3F72\r\n:00000001FF\r\n");
+    expectNoTemporary(inst.dir());
+    expectNoTemporary(inst / "backups");
+
+    struct Odd {
+        const char* name;
+        const char* kind;
+    } odds[] = {{"fifo", "a FIFO"}, {"null", "a device"}, {"pipe", "a FIFO"}};
+    ASSERT_EQ(mkfifo((inst / "backups" / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(inst / "backups" / "fifo", inst / "fifo.hex");
+    fs::create_symlink("/dev/null", inst / "null.hex");
+    ASSERT_EQ(mkfifo((inst / "pipe.hex").c_str(), 0600), 0);
+    for (const Odd& odd : odds) {
+        r = testing_support::runProcess(inst.binary(), {odd.name, "/16F84A", "/R"}, "", inst.dir(), {}, 20);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string("Reading complete.\nFile \"") + odd.name + ".hex\" cannot be written: it is " +
+                                odd.kind + "\n"),
+                  std::string::npos)
+            << r.output;
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(inst / "fifo.hex")));
+    EXPECT_TRUE(fs::is_fifo(inst / "pipe.hex"));
+    expectNoTemporary(inst.dir());
+}
+
+// /R stopped by a signal during its read, or by a closed output: the old file stays as it
+// was, no temporary file is left, the board is powered down before the port goes.
+TEST(ReadChipFile, InterruptedReadLeavesTheOldFile) {
+    Installation inst;
+    useChip(inst, kChips[2]);
+    fs::copy_file(fixture(kChips[2].program), inst / "prog.hex");
+    ASSERT_EQ(inst.run({"prog", kChips[2].type, "/P"}).status, 0);
+    fs::remove(inst / "simboard.log");
+    ASSERT_EQ(inst.run({"old", kChips[2].type, "/R"}).status, 0);
+    const long writes = testing_support::boardLogTotal(inst / "simboard.log", "port writes");
+    const std::string simboard = readFile(inst / "simboard.cfg");
+    struct Stop {
+        const char* signal;
+        int percent;  // of the port writes of a whole read
+        int status;
+    } stops[] = {{"int", 30, 130}, {"term", 60, 130}, {"quit", 90, 130}, {"", 0, 1}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::string(stop.signal) + " " + std::to_string(stop.percent));
+        writeFile(inst / "old.hex", "old contents\n");
+        fs::remove(inst / "simboard.log");
+        RunResult r;
+        if (stop.percent > 0) {
+            writeFile(inst / "simboard.cfg", simboard + "signalwrites=" + std::to_string(writes * stop.percent / 100) +
+                                                 "\nsignal=" + stop.signal + "\n");
+            r = inst.run({"old", kChips[2].type, "/R"});
+        } else {
+            writeFile(inst / "simboard.cfg", simboard);
+            r = testing_support::runProcess(
+                "/bin/sh", {"-c", std::string("{ ./tolbrun old ") + kChips[2].type + " /R; echo $? >status; } | head -c 100"},
+                "", inst.dir());
+            r.status = std::stoi(readFile(inst / "status"));
+        }
+        EXPECT_EQ(r.status, stop.status) << r.output;
+        EXPECT_EQ(readFile(inst / "old.hex"), "old contents\n");
+        expectNoTemporary(inst.dir());
+        const std::string log = readFile(inst / "simboard.log");
+        EXPECT_EQ(log.find("power off (port closed)"), std::string::npos) << log;
+        EXPECT_NE(log.find("totals:"), std::string::npos) << log;
+    }
+}
+
+// An empty socket: B, /B, S and /R refuse before reading, an existing file stays. A blank
+// chip of a type without device ID (16F84) still answers.
+TEST(ReadChipFile, EmptySocketIsRefused) {
+    const Chip types[] = {kChips[0], {"16f84", "/16F84", 1, "", ""}, kChips[4]};
+    for (const Chip& c : types) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        useChip(inst, c);
+        RunResult r = inst.run({"x", c.type, "/B"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Chip is blank.\n"), std::string::npos) << r.output;
+
+        Chip none = c;
+        none.name = "none";
+        useChip(inst, none);
+        writeFile(inst / "old.hex", "old contents\n");
+        const char* const prompt[] = {"b\nq\n", "s old\nq\n"};
+        for (const char* input : prompt) {
+            r = inst.run({c.type}, input);
+            EXPECT_NE(r.output.find("Command:No chip answers in the socket ("), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("Reading complete."), std::string::npos) << r.output;
+        }
+        for (const char* batch : {"/B", "/R"}) {
+            r = inst.run({"old", c.type, batch});
+            EXPECT_EQ(r.status, kExitWrongChip) << r.output;
+            EXPECT_NE(r.output.find("No chip answers in the socket ("), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("Chip is blank."), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(readFile(inst / "old.hex"), "old contents\n");
+    }
 }
 
 TEST(ReadChipFile, ReadCannotBeCombinedWithWriteOrVerify) {

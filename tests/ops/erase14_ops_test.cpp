@@ -17,19 +17,25 @@ struct EraseCase {
 
 void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.command << " on " << c.type; }
 
+// The line of an erase that keeps the cycle counter (and on family 4 the calibration) in
+// the recovery file first.
+#define KEPT(erase, values) erase "...\nKept in the recovery file: " values ", put back after the erase\ndone\r\n"
+#define CALIBRATION "OSCCAL 0x3438, bandgap bits 1, "
+
 const EraseCase kEraseCases[] = {
-    {"16f84a", "p14_f84a", "ep", "Erasing program and config memory...done\r\n", kProgram},
+    {"16f84a", "p14_f84a", "ep", KEPT("Erasing program and config memory", "cycle counter 6"), kProgram},
     {"16f84a", "p14_f84a", "ed", "Erasing EEPROM data...done\r\n", kEeprom},
-    {"16f84a", "p14_f84a", "ea", "Erasing all memory...done\r\n", kProgram | kEeprom | kConfigArea},
-    {"16f628", "p14_f628", "ep", "Erasing program and config memory...done\r\n", kProgram},
+    {"16f84a", "p14_f84a", "ea", KEPT("Erasing all memory", "cycle counter 6"), kProgram | kEeprom | kConfigArea},
+    {"16f628", "p14_f628", "ep", KEPT("Erasing program and config memory", "cycle counter 6"), kProgram},
     {"16f628", "p14_f628", "ed", "Erasing EEPROM data...done\r\n", kEeprom},
-    {"16f628", "p14_f628", "ea", "Erasing all memory...done\r\n", kProgram | kEeprom | kConfigArea},
-    {"16f77", "p14_f77", "ep", "Erasing program and config memory...done\r\n", kProgram | kConfigArea},
+    {"16f628", "p14_f628", "ea", KEPT("Erasing all memory", "cycle counter 6"), kProgram | kEeprom | kConfigArea},
+    {"16f77", "p14_f77", "ep", KEPT("Erasing program and config memory", "cycle counter 6"), kProgram | kConfigArea},
     {"16f77", "p14_f77", "ed", "\r\n\a16f77 don't have EEPROM!\r\n", 0},
-    {"16f77", "p14_f77", "ea", "Erasing all memory...done\r\n", kProgram | kConfigArea},
-    {"12f675", "p14_f675", "ep", "Erasing program and config memory...done\r\n", kProgram},
+    {"16f77", "p14_f77", "ea", KEPT("Erasing all memory", "cycle counter 6"), kProgram | kConfigArea},
+    {"12f675", "p14_f675", "ep", KEPT("Erasing program and config memory", CALIBRATION "cycle counter 6"), kProgram},
     {"12f675", "p14_f675", "ed", "Erasing EEPROM data...done\r\n", kEeprom},
-    {"12f675", "p14_f675", "ea", "Erasing all memory...done\r\n", kProgram | kEeprom | kConfigArea},
+    {"12f675", "p14_f675", "ea", KEPT("Erasing all memory", CALIBRATION "cycle counter 6"),
+     kProgram | kEeprom | kConfigArea},
 };
 
 int regionOf(int address) { return isProgram(address) ? kProgram : isEeprom(address) ? kEeprom : kConfigArea; }
@@ -50,7 +56,9 @@ TEST_P(Erase14, ErasesItsMemoryAndKeepsTheCounter) {
     const auto outputs = board.commands(testing_support::fixture(c.fixture), std::string("zx5\nw\n") + c.command + "\nq\n");
     ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
 
-    EXPECT_EQ(outputs[0], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    const std::string calibration = board.type.family == 4 ? CALIBRATION : "";
+    EXPECT_EQ(outputs[0], "Erasing all memory...\nKept in the recovery file: " + calibration +
+                              "cycle counter 5, put back after the erase\ndone\r\nForcing write counter of cycle:OK!");
     EXPECT_NE(outputs[1].find("Writing complete.      \r\nWriting cycle counter...\rTotal Erase/Write cycle: 6"),
               std::string::npos);
     EXPECT_EQ(outputs[2], c.printed);
@@ -126,7 +134,7 @@ TEST(Erase14, CounterKeepsFourteenBits) {
     const auto outputs = board.commands(testing_support::fixture("p14_f84a"), "zx16385\nzx16000\nw\nq\n");
     ASSERT_EQ(outputs.size(), 3u) << board.lastOutput;
     EXPECT_EQ(outputs[0], "Skip writing, bad value!");
-    EXPECT_EQ(outputs[1], "Erasing all memory...done\r\nForcing write counter of cycle:OK!");
+    EXPECT_EQ(outputs[1], KEPT("Erasing all memory", "cycle counter 16000") "Forcing write counter of cycle:OK!");
     EXPECT_NE(outputs[2].find("\nWriting cycle counter...\rTotal Erase/Write cycle: 16001\n"), std::string::npos)
         << outputs[2];
     EXPECT_EQ(board.state().at(board.type.count), 16001);
