@@ -50,7 +50,8 @@ bool readRecoveryFile(const char* path, RecoveryValues& values) {
     while (std::fgets(line, sizeof line, file)) {
         line[strcspn(line, "\r\n")] = '\0';
         if (strncmp(line, "chip=", 5) == 0) snprintf(values.chip, sizeof values.chip, "%.*s", kNameLength - 1, line + 5);
-        if (!readKey(line, "osccal=", values.osccal) && !readKey(line, "bandgap=", values.bandgap))
+        if (!readKey(line, "osccal=", values.osccal) && !readKey(line, "bandgap=", values.bandgap) &&
+            !readKey(line, "calibration=", values.calibration))
             readKey(line, "counter=", values.counter);
     }
     std::fclose(file);
@@ -62,12 +63,15 @@ void announceRecoveryFile(const char* path) {
     if (!readRecoveryFile(path, values)) return;
     printf("Recovery file %s of an interrupted erase of a %s:", path, values.chip);
     if (values.osccal >= 0) printf(" OSCCAL 0x%04X, bandgap bits %X,", values.osccal, bandgapBits(values.bandgap));
+    if (values.calibration >= 0) printf(" calibration word 0x%04X,", values.calibration);
     if (values.counter >= 0) printf(" cycle counter %d,", values.counter);
     printf(" used at the next W, EA or EP\n");
 }
 
+namespace {
+
 // Written beside the file and renamed over it, so that the file is always whole.
-void saveRecoveryNote(Session& s, int osccal, int bandgap) {
+void writeNote(Session& s, int osccal, int bandgap, int calibration) {
     if (!hasFile(s)) return;
     const std::string path = s.recovery.recoveryPath;
     const std::string temporary = path + ".tmp";
@@ -75,6 +79,7 @@ void saveRecoveryNote(Session& s, int osccal, int bandgap) {
     if (!file) return;
     fprintf(file, "chip=%s\n", s.chip.name);
     if (osccal >= 0) fprintf(file, "osccal=%04X\nbandgap=%04X\n", osccal, bandgap);
+    if (calibration >= 0) fprintf(file, "calibration=%04X\n", calibration);
     if (s.chip.count != 0) fprintf(file, "counter=%04X\n", s.counter.cycleCounter & map14::kWordMask);
     const bool written = fflush(file) == 0 && !ferror(file);
     const bool closed = std::fclose(file) == 0;
@@ -82,6 +87,14 @@ void saveRecoveryNote(Session& s, int osccal, int bandgap) {
     if (written && closed) std::filesystem::rename(temporary, path, error);
     if (!written || !closed || error) std::filesystem::remove(temporary, error);
     else s.recovery.recoveryNoteOpen = true;
+}
+
+}  // namespace
+
+void saveRecoveryNote(Session& s, int osccal, int bandgap) { writeNote(s, osccal, bandgap, -1); }
+
+void saveCalibrationNote(Session& s, int calibration) {
+    if (calibration >= 0 || s.chip.count != 0) writeNote(s, -1, -1, calibration);
 }
 
 void closeRecoveryNote(Session& s) {
@@ -102,6 +115,18 @@ void recoverCalibration(Session& s, int& osccal, int& bandgap) {
     osccal = note.osccal;
     bandgap = note.bandgap & map14::kBandgapBits;
     printf("\nRestoring OSCCAL 0x%04X and bandgap bits %X from the recovery file\n", osccal, bandgapBits(bandgap));
+}
+
+void recoverCalibrationWord(Session& s, int& word) {
+    RecoveryValues note;
+    if (!noteForChip(s, note) || note.calibration < 0) return;
+    if (word != map14::kErasedWord) {
+        printf("\nRecovery file discarded: the chip's calibration word 0x%04X is intact\n", word);
+        discard(s);
+        return;
+    }
+    word = note.calibration;
+    printf("\nRestoring calibration word 0x%04X from the recovery file\n", word);
 }
 
 void recoverCycleCounter(Session& s) {

@@ -10,6 +10,7 @@ struct RecoveryValues {
     char chip[kNameLength] = {};
     int osccal = -1;
     int bandgap = -1;  // the configuration word's bits 13:12, in place
+    int calibration = -1;  // newer parts: the calibration word of the configuration area
     int counter = -1;
 };
 
@@ -24,6 +25,8 @@ void announceRecoveryFile(const char* path);
 // Before an erase: the values read from the chip (osccal, bandgap -1 when not kept) and the
 // session's cycle counter (when the chip has one) go to the file.
 void saveRecoveryNote(Session& s, int osccal, int bandgap);
+// The same for a chip whose calibration is a word of the configuration area (-1: none kept).
+void saveCalibrationNote(Session& s, int calibration);
 // After the erase's values are back on the chip: the file goes, unless a restore failed.
 void closeRecoveryNote(Session& s);
 
@@ -31,6 +34,9 @@ void closeRecoveryNote(Session& s);
 // read as erased (OSCCAL 0x3FFF or bandgap bits 11), they are replaced by the file's and the
 // line says so; a chip with sound values discards the file with a note.
 void recoverCalibration(Session& s, int& osccal, int& bandgap);
+// The same for the calibration word of the configuration area: an erased word (0x3FFF) takes
+// the file's value; a chip with its word intact discards the file with a note.
+void recoverCalibrationWord(Session& s, int& word);
 // An erased counter word takes the file's counter for this chip type.
 void recoverCycleCounter(Session& s);
 

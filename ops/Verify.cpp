@@ -27,13 +27,11 @@ bool checkEepromCell(Session& s, const MemoryCell& cell) {
 bool checkConfigCell(Session& s, const MemoryCell& cell) {
     const ChipDefinition& c = s.chip;
     if (c.count != 0 && cell.address == c.count) return false;  // the cycle counter
-    int actual = s.engine().readWord();
+    if (isKeptCalibration(s, cell, "compared")) return false;
+    const int mask = configBitsCompared(c, cell.address);
+    const int actual = s.engine().readWord() & mask;
     printf("Checking at adress: %04x\r", cell.address);
-    int expected = cell.value;
-    if (cell.address == c.config) {
-        expected &= c.mask[0];
-        actual &= c.mask[0];
-    }
+    const int expected = cell.value & mask;
     if (actual == expected) return false;
     return reportMismatch(s, Region14::config, cell.address, expected, actual);
 }
