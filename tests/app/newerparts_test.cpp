@@ -289,4 +289,40 @@ TEST_P(NewerPart, ProgramAndDataErasesVerifyAndTheCounter) {
 INSTANTIATE_TEST_SUITE_P(Families5To7, NewerPart, testing::ValuesIn(kParts),
                          [](const testing::TestParamInfo<Part>& info) { return std::string("pic") + info.param.name; });
 
+// A chip whose calibration word reads erased takes the recovery file's (a run that died
+// after an erase that took it); a word that does not come back fails the batch and the
+// file stays; a chip with its word intact discards the file.
+TEST(CalibrationWordRecovery, FromTheFileIntactOrNotRestored) {
+    struct Case {
+        Part part;
+        const char* board;
+        const char* line;
+        int status;
+        int calibration;  // afterwards
+        bool fileStays;
+    };
+    const Part& p683 = kParts[3];
+    const Part& p886 = kParts[9];
+    const Case cases[] = {
+        {p683, "calword=3FFF\n", "Restoring calibration word 0x2345 from the recovery file\n", 0, 0x2345, false},
+        {p886, "calword=3FFF\n", "Restoring calibration word 0x2345 from the recovery file\n", 0, 0x2345, false},
+        {p886, "calword=3FFF\nnoprogram=2009\n", "Calibration word 0x2345 not restored: the chip reads 0x3FFF\n", 1,
+         0x3FFF, true},
+        {p683, "", "Recovery file discarded: the chip's calibration word 0x2345 is intact\n", 0, 0x2345, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.part.name) + " " + c.board);
+        Socket socket(c.part);
+        writeFile(socket.inst / "recovery.cfg", std::string("chip=") + c.part.name + "\ncalibration=2345\ncounter=0004\n");
+        const RunResult r = socket.run({"prog", socket.type(), "/P"}, "", c.board);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find("calibration word 0x2345, cycle counter 4, used at the next W, EA or EP"), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        EXPECT_EQ(socket.word(c.part.calib), c.calibration);
+        EXPECT_EQ(std::filesystem::exists(socket.inst / "recovery.cfg"), c.fileStays);
+        socket.expectNoViolation();
+    }
+}
+
 }  // namespace
