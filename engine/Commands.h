@@ -16,6 +16,10 @@ enum Command {
     kBulkEraseProgram = 9,
     kBulkEraseData = 11,
     kEndProgramming = 14,
+    // The newer parts (families 6, 7): programming ended by End Programming 23, chip erase.
+    kEndProgrammingOnly = 23,
+    kBeginProgrammingOnly = 24,
+    kChipErase = 31,
 };
 }  // namespace pic14
 

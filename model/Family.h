@@ -1,7 +1,7 @@
 // The programming algorithm of a chip type, as pic.cfg numbers it, and the core it programs.
 #pragma once
 
-// 1, 2 and 4 have the 14-bit core and 6-bit commands, 3 is PIC18. Any other number of
+// 1, 2 and 4 to 7 have the 14-bit core and 6-bit commands, 3 is PIC18. Any other number of
 // pic.cfg is kept as it is: the operations then do nothing with the chip. The operations
 // find the algorithm of a number in one table (ops/algorithms/Registry.cpp).
 enum class Family : int {
@@ -9,6 +9,9 @@ enum class Family : int {
     endCommand14 = 2,   // command 9 erase, programming ended by command 14
     pic18 = 3,          // 4-bit commands, table reads and writes
     calibrated14 = 4,   // OSCCAL word and bandgap bits kept over the erase
+    configErase14 = 5,  // bulk erases after Load Configuration, rows, calibration word kept
+    chipErase14 = 6,    // chip erase 31, rows programmed by 24 ... 23, 8 erases and programs
+    endedRows14 = 7,    // chip erase 31, rows and every other cycle ended by 23
     pic18Buffered = 8,  // PIC18 with the two-register erase and a 32-byte write buffer
 };
 

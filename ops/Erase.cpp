@@ -38,10 +38,7 @@ void reachCounterWord(Session& s, int countAddress) {
 bool storeCounterWord(Session& s, int countAddress, int word) {
     reachCounterWord(s, countAddress);
     // The word holds 14 bits; the stop bit of the frame stays 0.
-    s.engine().sendCommandWithData(kLoadProgramData, word);
-    s.engine().sendCommand(kBeginProgramming);
-    s.device.lines.waitMs(s.chip.delay[0]);
-    if (s.engine().framing.endProgramming) s.engine().sendCommand(kEndProgramming);
+    s.algorithm().programCell(s, countAddress, word);
     const int stored = s.engine().readData(kReadProgramData) & map14::kWordMask;
     s.board().powerDown();
     if (stored == word) return true;

@@ -52,15 +52,18 @@ void readProgram14(Session& s, Fill& out) {
     s.board().powerDown();
 }
 
-// The configuration-area words a file carries: ID words, cycle counter, configuration word.
+// The configuration-area words a file carries: ID words, cycle counter, configuration
+// word(s), the calibration word (which a write of the file leaves as the chip has it).
 bool isSavedConfigWord(const ChipDefinition& chip, int address) {
-    return address <= map14::kLastIdWord || address == chip.config || (chip.count != 0 && address == chip.count);
+    auto given = [address](int word) { return word != 0 && address == word; };
+    return address <= map14::kLastIdWord || address == chip.config || given(chip.count) || given(chip.config2) ||
+           given(chip.calib);
 }
 
 // The highest of them within the configuration area.
 int lastSavedConfigWord(const ChipDefinition& chip) {
     int last = map14::kLastIdWord;
-    for (int address : {chip.config, chip.count})
+    for (int address : {chip.config, chip.count, chip.config2, chip.calib})
         if (address > last && address <= map14::kConfigLast) last = address;
     return last;
 }

@@ -73,6 +73,7 @@ std::string writeNotes(const char* path, const Notes& notes) {
     for (const RecoveryValues& note : notes) {
         fprintf(file, "chip=%s\n", note.chip);
         if (note.osccal >= 0) fprintf(file, "osccal=%04X\nbandgap=%04X\n", note.osccal, note.bandgap);
+        if (note.calibration >= 0) fprintf(file, "calibration=%04X\n", note.calibration);
         if (note.counter >= 0) fprintf(file, "counter=%04X\n", note.counter);
         if (note.record) fprintf(file, "record=read\n");
     }
@@ -95,6 +96,7 @@ void discard(const Session& s) {
 // " OSCCAL 0x.., bandgap bits .., cycle counter ..," for the values a note keeps.
 void printValues(const RecoveryValues& note) {
     if (note.osccal >= 0) printf(" OSCCAL 0x%04X, bandgap bits %X,", note.osccal, bandgapBits(note.bandgap));
+    if (note.calibration >= 0) printf(" calibration word 0x%04X,", note.calibration);
     if (note.counter >= 0) printf(" cycle counter %d,", note.counter);
 }
 
@@ -117,7 +119,8 @@ bool readRecoveryFile(const char* path, Notes& notes) {
         }
         if (notes.empty()) continue;
         RecoveryValues& note = notes.back();
-        if (!readKey(line, "osccal=", note.osccal) && !readKey(line, "bandgap=", note.bandgap))
+        if (!readKey(line, "osccal=", note.osccal) && !readKey(line, "bandgap=", note.bandgap) &&
+            !readKey(line, "calibration=", note.calibration))
             readKey(line, "counter=", note.counter);
         if (strcmp(line, "record=read") == 0) note.record = true;
     }
@@ -145,15 +148,17 @@ void startRecovery(Session& s) {
     s.recovery.noteRefused = false;
 }
 
-bool saveRecoveryNote(Session& s, int osccal, int bandgap) {
+namespace {
+
+// Before an erase: note (with the session's cycle counter, a chip that has counted cycles)
+// becomes the note of the chip type, and a line shows it; false, after the refusal line,
+// when it cannot be written.
+bool saveNote(Session& s, RecoveryValues note) {
     if (!hasFile(s)) return true;
-    RecoveryValues note;
     snprintf(note.chip, sizeof note.chip, "%s", s.chip.name);
-    note.osccal = osccal;
-    note.bandgap = osccal >= 0 ? bandgap : -1;
     // A chip that counted no cycle yet keeps its erased counter word: nothing to note.
     if (s.chip.count != 0 && s.counter.cycleCounter > 0) note.counter = s.counter.cycleCounter & map14::kWordMask;
-    if (note.osccal < 0 && note.counter < 0) return true;
+    if (note.osccal < 0 && note.calibration < 0 && note.counter < 0) return true;
     Notes notes = readNotes(s.recovery.recoveryPath);
     std::erase_if(notes, [&s](const RecoveryValues& other) { return isNoteOf(other, s); });
     notes.push_back(note);
@@ -170,6 +175,21 @@ bool saveRecoveryNote(Session& s, int osccal, int bandgap) {
     printValues(note);
     printf(" put back after the erase\n");
     return true;
+}
+
+}  // namespace
+
+bool saveRecoveryNote(Session& s, int osccal, int bandgap) {
+    RecoveryValues note;
+    note.osccal = osccal;
+    note.bandgap = osccal >= 0 ? bandgap : -1;
+    return saveNote(s, note);
+}
+
+bool saveCalibrationNote(Session& s, int calibration) {
+    RecoveryValues note;
+    note.calibration = calibration;
+    return saveNote(s, note);
 }
 
 bool eraseRefused(const Session& s) { return s.recovery.noteRefused; }
@@ -226,4 +246,17 @@ void keepCalibrationRecord(Session& s, int osccal, int bandgap) {
 int recordedOsccal(const Session& s) {
     RecoveryValues note;
     return noteForChip(s, note) ? note.osccal : -1;
+}
+
+void recoverCalibrationWord(Session& s, int& word) {
+    RecoveryValues note;
+    if (!noteForChip(s, note) || note.calibration < 0) return;
+    if (word != map14::kErasedWord) {
+        printf("\nRecovery file discarded: the chip's calibration word 0x%04X is intact\n", word);
+        discard(s);
+        return;
+    }
+    word = note.calibration;
+    s.recovery.recoveryNoteOpen = true;
+    printf("\nRestoring calibration word 0x%04X from the recovery file\n", word);
 }

@@ -14,6 +14,7 @@ struct RecoveryValues {
     int osccal = -1;
     int bandgap = -1;  // the configuration word's bits 13:12, in place
     int counter = -1;
+    int calibration = -1;  // a calibration word of the configuration area
     // Kept from a read of the chip (S, /R, a write that set protection), not by an erase.
     bool record = false;
 };
@@ -34,6 +35,8 @@ void startRecovery(Session& s);
 // and a line shows them. When the note cannot be written the erase is refused: one line
 // names the file and the reason, the refusal counts for the batch status, and false.
 bool saveRecoveryNote(Session& s, int osccal, int bandgap);
+// The same for a chip whose calibration is a word of the configuration area (-1: none kept).
+bool saveCalibrationNote(Session& s, int calibration);
 // True after saveRecoveryNote refused the erase of this command.
 bool eraseRefused(const Session& s);
 // A value of the note read back wrong from the chip: the note stays.
@@ -46,6 +49,9 @@ void closeRecoveryNote(Session& s);
 // chip's reads as erased (OSCCAL 0x3FFF or bandgap bits 11), they are replaced by the note's
 // and the line says so; a chip with sound values discards the note with a line.
 void recoverCalibration(Session& s, int& osccal, int& bandgap);
+// The same for the calibration word of the configuration area: an erased word (0x3FFF) takes
+// the note's value; a chip with its word intact discards the note with a line.
+void recoverCalibrationWord(Session& s, int& word);
 // After the counter word was read: an erased word takes the counter of the note of this chip
 // type; a word that kept its count leaves the note to go at the end of the command.
 void recoverCycleCounter(Session& s);

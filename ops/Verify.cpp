@@ -31,14 +31,13 @@ bool checkEepromCell(Session& s, const MemoryCell& cell) {
 bool checkConfigCell(Session& s, const MemoryCell& cell) {
     const ChipDefinition& c = s.chip;
     if (c.count != 0 && cell.address == c.count) return false;  // the cycle counter
-    int actual = s.engine().readWord();
+    if (isKeptCalibration(s, cell, "compared")) return false;
+    const int mask = configBitsCompared(c, cell.address);
+    const int actual = s.engine().readWord() & mask;
     progress("Checking at adress: %04x\r", cell.address);
     int expected = cell.value;
     if (s.protection.holdProtection) expected = s.algorithm().unprotectedConfig(s, cell.address, expected);
-    if (cell.address == c.config) {
-        expected &= c.mask[0];
-        actual &= c.mask[0];
-    }
+    expected &= mask;
     if (actual == expected) return false;
     return reportMismatch(s, Region14::config, cell.address, expected, actual);
 }

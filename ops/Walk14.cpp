@@ -95,6 +95,38 @@ bool walkRegion(Session& s, Region14 region, CellVisit visit) {
     return true;
 }
 
+bool walkProgramRows(Session& s, int rowWords, RowCellVisit load, void (*program)(Session& s)) {
+    const RegionWalk& regionWalk = walkOf(Region14::program);
+    const MemoryCell* image = regionWalk.image(s);
+    Walk walk{s, regionWalk};
+    walk.enter();
+    bool rowLoaded = false;
+    for (int i = 0; i < regionWalk.cells && image[i].present; ++i) {
+        if (interruptStopRequested()) return false;
+        const MemoryCell& cell = image[i];
+        walk.stepTo(cell.address);
+        const RowLoad result = load(s, cell);
+        if (result == RowLoad::stop || portAccessFailed(s)) return false;
+        rowLoaded = rowLoaded || result == RowLoad::loaded;
+        const bool last = i + 1 == regionWalk.cells || !image[i + 1].present;
+        const int row = cell.address / rowWords;
+        const bool rowEnds = last || cell.address % rowWords == rowWords - 1 || image[i + 1].address / rowWords != row ||
+                             image[i + 1].address < cell.address;
+        if (rowEnds && rowLoaded) {
+            program(s);
+            rowLoaded = false;
+            if (portAccessFailed(s)) return false;
+        }
+    }
+    return true;
+}
+
+int configBitsCompared(const ChipDefinition& chip, int address) {
+    if (address == chip.config) return chip.mask[0];
+    if (chip.config2 != 0 && address == chip.config2) return chip.mask2;
+    return ~0;
+}
+
 bool reportMismatch(Session& s, Region14 region, int address, int expected, int actual) {
     if (portAccessFailed(s)) return true;  // what was read is no reading of the chip
     const bool bellInMessage = walkOf(region).bellInMessage;
@@ -106,7 +138,8 @@ bool reportMismatch(Session& s, Region14 region, int address, int expected, int 
 bool isKeptCalibration(Session& s, const MemoryCell& cell, const char* verb) {
     if (!s.algorithm().isCalibrationCell(s.chip, cell.address)) return false;
     if (!s.calibration.calibrationNoticed)
-        printf("\nOSCCAL word at 0x%04X kept, file value 0x%04X not %s\n", cell.address, cell.value, verb);
+        printf("\n%s word at 0x%04X kept, file value 0x%04X not %s\n",
+               cell.address >= map14::kConfigBase ? "Calibration" : "OSCCAL", cell.address, cell.value, verb);
     s.calibration.calibrationNoticed = true;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "board/Shutdown.h"
 #include "model/AddressMap.h"
+#include "engine/Commands.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
@@ -19,10 +20,40 @@ bool writeProgramCell(Session& s, const MemoryCell& cell) {
         return false;
     }
     progress("Writing at adress: %04x\r", cell.address);
-    s.engine().programWord(cell.value, s.chip.delay[0]);
+    s.algorithm().programCell(s, cell.address, cell.value);
     const int actual = s.engine().readWord();
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::program, cell.address, cell.value, actual);
+}
+
+// Rows: the words go to the latches, one cycle programs the row, and the read-back follows
+// in a walk of its own (the counter has left the row's first words by then).
+RowLoad loadProgramCell(Session& s, const MemoryCell& cell) {
+    if (isKeptCalibration(s, cell, "written")) return RowLoad::skipped;
+    if (s.engine().readWord() == cell.value) {
+        printf("Skiping at adress: %04x\r", cell.address);
+        return RowLoad::skipped;
+    }
+    printf("Writing at adress: %04x\r", cell.address);
+    s.engine().sendCommandWithData(pic14::kLoadProgramData, cell.value);
+    return RowLoad::loaded;
+}
+
+void programRow(Session& s) { s.algorithm().programRow(s); }
+
+bool checkWrittenCell(Session& s, const MemoryCell& cell) {
+    if (s.algorithm().isCalibrationCell(s.chip, cell.address)) return false;
+    const int actual = s.engine().readWord();
+    if (actual == cell.value) return false;
+    return reportMismatch(s, Region14::program, cell.address, cell.value, actual);
+}
+
+bool writeProgramMemory(Session& s) {
+    const int rowWords = s.algorithm().rowWords(s.chip);
+    if (rowWords <= 1) return walkRegion(s, Region14::program, writeProgramCell);
+    if (!walkProgramRows(s, rowWords, loadProgramCell, programRow)) return false;
+    s.board().powerDown();
+    return walkRegion(s, Region14::program, checkWrittenCell);
 }
 
 bool writeEepromCell(Session& s, const MemoryCell& cell) {
@@ -31,7 +62,7 @@ bool writeEepromCell(Session& s, const MemoryCell& cell) {
         return false;
     }
     progress("Writing at adress: %04x\r", cell.address);
-    s.engine().programWord(cell.value, s.chip.delay[1]);
+    s.algorithm().programCell(s, cell.address, cell.value);
     const int actual = s.engine().readWord() & 0xFF;
     if (actual == cell.value) return false;
     return reportMismatch(s, Region14::eeprom, cell.address, cell.value, actual);
@@ -40,17 +71,17 @@ bool writeEepromCell(Session& s, const MemoryCell& cell) {
 bool writeConfigCell(Session& s, const MemoryCell& cell) {
     const ChipDefinition& c = s.chip;
     if (c.count != 0 && cell.address == c.count) return false;  // written at the end instead
+    if (isKeptCalibration(s, cell, "written")) return false;
     const bool configWord = cell.address == c.config;
     int value = cell.value;
     if (configWord) value = s.algorithm().programmedConfigWord(s, value);
+    else if (c.config2 != 0 && cell.address == c.config2) value &= c.mask2;
     if (s.protection.holdProtection) value = s.algorithm().unprotectedConfig(s, cell.address, value);
     progress("Writing at adress: %04x\r", cell.address);
-    s.engine().programWord(value, c.delay[0]);
-    int actual = s.engine().readWord();
-    if (configWord) {
-        value &= c.mask[0];
-        actual &= c.mask[0];
-    }
+    s.algorithm().programCell(s, cell.address, value);
+    const int mask = configBitsCompared(c, cell.address);
+    value &= mask;
+    const int actual = s.engine().readWord() & mask;
     if (actual == value) return false;
     return reportMismatch(s, Region14::config, cell.address, value, actual);
 }
@@ -74,7 +105,7 @@ void write14(Session& s) {
     if (operationStopped(s)) return;
     s.algorithm().prepareWrite(s);
     if (portAccessFailed(s) || eraseRefused(s)) return;
-    const bool complete = walkRegion(s, Region14::program, writeProgramCell) &&
+    const bool complete = writeProgramMemory(s) &&
                           walkRegion(s, Region14::eeprom, writeEepromCell) &&
                           walkRegion(s, Region14::config, writeConfigCell);
     if (complete) {

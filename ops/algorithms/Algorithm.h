@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdio>
 
+#include "engine/Commands.h"
 #include "engine/SerialProgrammer.h"
+#include "model/AddressMap.h"
 #include "model/ChipDefinition.h"
 #include "model/Family.h"
 #include "model/MemoryImage.h"
@@ -71,6 +73,21 @@ public:
     virtual void prepareWrite(Session&) const {}
     virtual bool erasesBeforeWrite() const { return false; }
     virtual int programmedConfigWord(const Session& s, int fileWord) const { return fileWord & s.chip.mask[0]; }
+
+    // 14-bit: programs value into the cell at address, the chip's address counter on it (the
+    // load and one programming cycle). Program words and configuration-area words alike, the
+    // EEPROM with its own load and time.
+    virtual void programCell(Session& s, int address, int value) const {
+        const bool eeprom = address >= map14::kEepromBase;
+        s.engine().sendCommandWithData(eeprom ? pic14::kLoadDataMemory : pic14::kLoadProgramData, value);
+        s.engine().sendCommand(pic14::kBeginProgramming);
+        s.device.lines.waitMs(eeprom ? s.chip.delay[1] : s.chip.delay[0]);
+        if (s.engine().framing.endProgramming) s.engine().sendCommand(pic14::kEndProgramming);
+    }
+    // 14-bit program memory in rows: the words one programming cycle writes (1: each word on
+    // its own through programCell), and that cycle for the words loaded into the row's latches.
+    virtual int rowWords(const ChipDefinition&) const { return 1; }
+    virtual void programRow(Session&) const {}
 
     // B: the bits of a configuration-area cell that must read erased.
     virtual int blankCheckedBits(const ChipDefinition& chip, int address) const = 0;

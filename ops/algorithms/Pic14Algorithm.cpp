@@ -37,6 +37,9 @@ int Pic14Algorithm::deviceIdAllOnes() const { return map14::kWordMask; }
 int Pic14Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) const {
     // The cycle counter is the programmer's own record, which the erases keep.
     if (chip.count != 0 && address == chip.count) return 0;
+    // The factory calibration is no programmed cell.
+    if (chip.calib != 0 && address == chip.calib) return 0;
+    if (chip.config2 != 0 && address == chip.config2) return chip.mask2;
     if (address != chip.config) return map14::kWordMask;
     return blankCheckedConfigBits(chip);
 }

@@ -14,6 +14,9 @@ constexpr Entry kAlgorithms[] = {
     {Family::endCommand14, endCommand14Algorithm},
     {Family::pic18, pic18Algorithm},
     {Family::calibrated14, calibrated14Algorithm},
+    {Family::configErase14, configErase14Algorithm},
+    {Family::chipErase14, chipErase14Algorithm},
+    {Family::endedRows14, endedRows14Algorithm},
 };
 
 // A family number no algorithm has: nothing is written, verified, erased or read; the dumps

@@ -14,3 +14,6 @@ const Algorithm& bulkErase14Algorithm();
 const Algorithm& endCommand14Algorithm();
 const Algorithm& pic18Algorithm();
 const Algorithm& calibrated14Algorithm();
+const Algorithm& configErase14Algorithm();
+const Algorithm& chipErase14Algorithm();
+const Algorithm& endedRows14Algorithm();

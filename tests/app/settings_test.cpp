@@ -179,7 +179,7 @@ TEST(Settings, PicLinesAndTheirEffects) {
              EXPECT_EQ(table.slot[1].delay[3], 11);
              EXPECT_EQ(table.slot[1].program, 0);
          }},
-        {"[a]\r\nfamily=5\r\nconfig2=2008\r\nmask2=700\r\ncalib=2009\r\nlatch=8\r\n[b]\r\nfamily=6\r\n", [](const auto& table) {
+        {"[a]\r\nfamily=5\r\ndelay=3,6,10\r\nconfig2=2008\r\nmask2=700\r\ncalib=2009\r\nlatch=8\r\n[b]\r\nfamily=6\r\ndelay=2,10,15\r\n", [](const auto& table) {
              EXPECT_EQ(table.slot[1].config2, 0x2008);
              EXPECT_EQ(table.slot[1].mask2, 0x0700);
              EXPECT_EQ(table.slot[1].calib, 0x2009);
@@ -280,7 +280,7 @@ TEST(Settings, DelaysOutOfRangeAndTypesWithoutTheirTimes) {
         {"[a]\r\nfamily=1\r\neeprom=100\r\ndelay=2,0,3\r\n",
          "pic.cfg [a]: eeprom=100 out of range for family 1, ignored\n", {"a"}, {2, 0, 3}},
         // A family the program does not know runs nothing: its section is offered as it is.
-        {"[a]\r\nfamily=5\r\n", "", {"a"}, {0, 0, 0}},
+        {"[a]\r\nfamily=9\r\n", "", {"a"}, {0, 0, 0}},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -328,9 +328,9 @@ TEST_F(Shell, BatchReportsMismatchesThroughItsStatus) {
 
 // Write and verify do nothing on a chip type of no known family; the batch does not end as a success.
 TEST_F(Shell, BatchOnAChipOfNoKnownFamilyIsNoSuccess) {
-    configure(kFenwax, "[F5]\r\nfamily=5\r\nprogram=3ff\r\n[F0]\r\nprogram=3ff\r\n");
+    configure(kFenwax, "[F9]\r\nfamily=9\r\nprogram=3ff\r\n[F0]\r\nprogram=3ff\r\n");
     writeFile(inst / "one.hex", kOneWordHex);
-    for (const char* name : {"f5", "f0"}) {
+    for (const char* name : {"f9", "f0"}) {
         const std::string loaded = kStarted + name + " is select\nLoading file - OK\n";
         const struct {
             std::vector<std::string> switches;

@@ -18,7 +18,7 @@ namespace chip14 {
 
 using testing_support::fs::path;
 
-// The chip types of the tests' pic.cfg (16F84ANC: a 16F84A without a counter word; FAMILY5:
+// The chip types of the tests' pic.cfg (16F84ANC: a 16F84A without a counter word; FAMILY9:
 // a family code no operation knows, for a 16F84A).
 struct ChipType {
     const char* name;
@@ -38,7 +38,7 @@ inline const ChipType kChipTypes[] = {
     {"16f628", "16f628", 1, "15,15,15", 0x7FF, 0x7F, 0x2003, 0x3DFF, 5},
     {"16f77", "16f77", 2, "2,2,35", 0x1FFF, 0, 0x2003, 0x005F, 5},
     {"12f675", "12f675", 4, "4,8,12", 0x3FF, 0x7F, 0x2003, 0x01FF, 1},
-    {"family5", "16f84a", 5, "10,10,12", 0x3FF, 0x3F, 0, 0x3FFF, 5},
+    {"family9", "16f84a", 9, "10,10,12", 0x3FF, 0x3F, 0, 0x3FFF, 5},
 };
 
 constexpr int kConfigWord = 0x2007;

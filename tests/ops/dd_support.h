@@ -20,7 +20,7 @@ using namespace testing_support;
 // Potentiometer values of the supply steps, the same for the program and the board.
 constexpr const char* kVddvar = "58,73,88,102,117,131,146,160";
 
-// Chip types of the tests. 18f452e is an 18F452 entry claiming EEPROM up to 0x3FF; family5
+// Chip types of the tests. 18f452e is an 18F452 entry claiming EEPROM up to 0x3FF; family9
 // has a family code no operation knows.
 constexpr const char* kPicCfg =
     "[16F84A]\r\nfamily=1\r\npinout=1\r\ndelay=10,10,12\r\nprogram=3ff\r\neeprom=3f\r\n"
@@ -33,7 +33,7 @@ constexpr const char* kPicCfg =
     "config=300000\r\nmask=00,27,0f,0f,00,01,85,00,0f,c0,0f,e0,0f,40\r\ncheck=5\r\n"
     "[18F452E]\r\nfamily=3\r\npinout=1\r\ndelay=2,6,12\r\nprogram=7fff\r\neeprom=3ff\r\n"
     "config=300000\r\nmask=00,27,0f,0f,00,01,85,00,0f,c0,0f,e0,0f,40\r\ncheck=5\r\n"
-    "[FAMILY5]\r\nfamily=5\r\npinout=1\r\ndelay=10,10,12\r\nprogram=3ff\r\neeprom=3f\r\n"
+    "[FAMILY9]\r\nfamily=9\r\npinout=1\r\ndelay=10,10,12\r\nprogram=3ff\r\neeprom=3f\r\n"
     "config=2007\r\nmask=3fff\r\ncheck=5\r\n";
 
 // The prefix of every 14-bit program dump.

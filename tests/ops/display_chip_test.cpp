@@ -99,7 +99,7 @@ TEST(Display, Pic18IdLocationsConfigurationBytesAndDeviceId) {
 TEST(Display, UnknownFamilyShowsNothing) {
     dd::Bench bench("16f84a");
     bench.useFixture("dd_84");
-    EXPECT_EQ(bench.session("family5", "c\nq\n", 1)[0], "");
+    EXPECT_EQ(bench.session("family9", "c\nq\n", 1)[0], "");
     const std::string log = testing_support::readFile(bench.inst / "simboard.log");
     EXPECT_NE(log.find("power on"), std::string::npos) << log;
     EXPECT_NE(log.find("power off"), std::string::npos) << log;

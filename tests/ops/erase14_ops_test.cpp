@@ -113,7 +113,7 @@ TEST(Erase14, UnknownFamilyOnlyPrints) {
     ASSERT_EQ(board.commands(testing_support::fixture("p14_f84a"), "w\nq\n").size(), 1u) << board.lastOutput;
     const ChipState before = board.state();
 
-    const auto run = board.inst.run({"prog.hex", "/family5"}, "ep\ned\nea\nw\nv\nve\nq\n");
+    const auto run = board.inst.run({"prog.hex", "/family9"}, "ep\ned\nea\nw\nv\nve\nq\n");
     const auto outputs = commandOutputs(run.output);
     ASSERT_EQ(outputs.size(), 6u) << run.output;
     EXPECT_EQ(outputs[0], "Erasing program and config memory...done\r\n");
