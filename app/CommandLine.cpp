@@ -22,6 +22,7 @@ void takeBatchSwitch(char second, CommandLine& line) {
     if (second == 'V' || second == 'v') line.batchVerify = true;
     if (second == 'R' || second == 'r') line.batchRead = true;
     if (second == 'B' || second == 'b') line.batchBlank = true;
+    if (second == 'X' || second == 'x') line.batchExamine = true;
 }
 
 // "/name": selects every slot of that name; the second character may set a batch switch.
@@ -78,12 +79,13 @@ std::string hexFileOf(int argc, char** argv) {
 }
 
 void printUsage() {
-    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n");
+    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B] [/X]\n");
     printf("Where: PICType\n");
     printf("       /V compare content of PIC with file\n");
     printf("       /P write file to PIC\n");
     printf("       /R read PIC into file\n");
     printf("       /B check that PIC is blank\n");
+    printf("       /X examine file for PICType (no port opened)\n");
 }
 
 void selectChip(const ChipTable& table, int index, CommandLine& line) {
@@ -115,6 +117,8 @@ const char* batchConflict(const CommandLine& line) {
     if (line.batchRead && (line.batchWrite || line.batchVerify)) return "/R cannot be combined with /P or /V\n";
     if (line.batchBlank && (line.batchWrite || line.batchVerify || line.batchRead))
         return "/B cannot be combined with /P, /V or /R\n";
+    if (line.batchExamine && (line.batchWrite || line.batchVerify || line.batchRead || line.batchBlank))
+        return "/X cannot be combined with /P, /V, /R or /B\n";
     return nullptr;
 }
 

@@ -12,6 +12,7 @@ struct CommandLine {
     bool batchVerify = false;
     bool batchRead = false;   // /R: the file is written from the chip, not loaded
     bool batchBlank = false;  // /B: blank check
+    bool batchExamine = false;  // /X: what the file holds for the chip type, no port
     int selectedChip = 0;  // slot of table, 0 = none named
 };
 

@@ -12,6 +12,7 @@
 #include "model/Hex.h"
 #include "ops/ChipCommands.h"
 #include "ops/Errors.h"
+#include "ops/Examine.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "platform/ExitStatus.h"
@@ -55,6 +56,7 @@ void printHelp() {
         "C           - print configuration word\n"
         "S NAME      - save content of PIC to file NAME\n"
         "B           - check that PIC is blank\n"
+        "X           - examine PIC: device ID, configuration, checksum\n"
         "Q           - quit\n"
         "? or H      - this screen\n");
 }
@@ -193,6 +195,7 @@ bool runCommand(Shell& shell, const char* line) {
     case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
+    case 'x': examineChip(s, shell.dataLoaded); break;
     case 'z':
         if (line[1] == 'x') setCycleCounter(s, line + 2);
         break;

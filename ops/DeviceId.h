@@ -7,6 +7,9 @@
 // (14-bit: the word at 0x2006; PIC18: DEVID2 in the high byte, DEVID1 in the low).
 int readDeviceId(Session& s);
 
+// The revision bits of id: those the check does not compare.
+int deviceIdRevision(const Session& s, int id);
+
 // True when the chip type has no devid, or the chip's ID agrees with it under the mask.
 // Otherwise prints why (no chip answers, or a wrong chip), counts a failure for the batch
 // status and returns false: the operation then leaves the chip alone.

@@ -6,6 +6,9 @@
 // Pic18Algorithm (or from Algorithm itself) overriding what differs, a function returning
 // its one object, and one line in the table of Registry.cpp with the pic.cfg family number.
 #pragma once
+#include <optional>
+#include <vector>
+
 #include "engine/SerialProgrammer.h"
 #include "model/ChipDefinition.h"
 #include "model/Family.h"
@@ -20,6 +23,13 @@ struct CoreTraits {
     const char* programUnit;   // "words" or "bytes"
     bool programByAddress;     // the program image stands by address (with gaps), not compacted
 };
+
+// Program memory that code protection covers, first to last address.
+struct ProgramRange {
+    int first;
+    int last;
+};
+using ProgramRanges = std::vector<ProgramRange>;
 
 class Algorithm {
 public:
@@ -74,4 +84,15 @@ public:
     virtual int blankCheckedBits(const ChipDefinition& chip, int address) const = 0;
     // A cell that holds the chip's own calibration, which write, verify and B leave alone.
     virtual bool isCalibrationCell(const ChipDefinition&, int) const { return false; }
+    // Bits of the configuration word that hold the chip's own calibration.
+    virtual int calibrationConfigBits() const { return 0; }
+
+    // The program ranges the configuration in images protects (an empty list: none);
+    // nullopt when the algorithm does not know the chip type's protection bits.
+    virtual std::optional<ProgramRanges> protectedRanges(const ChipDefinition&, const MemoryImages&) const {
+        return std::nullopt;
+    }
+    // The checksum of images as the chip maker's tools compute it, protected the ranges
+    // given (ops/Checksum.h).
+    virtual int checksum(const ChipDefinition&, const MemoryImages&, const ProgramRanges&) const { return 0; }
 };

@@ -99,6 +99,7 @@ public:
     }
 
     bool isCalibrationCell(const ChipDefinition& chip, int address) const override { return address == chip.program; }
+    int calibrationConfigBits() const override { return map14::kBandgapBits; }
 
     // The configuration area, then the calibration word at the last program address
     // (reached from 0 after a power cycle) and the bandgap bits of the configuration word.
@@ -116,7 +117,7 @@ public:
 
 protected:
     int blankCheckedConfigBits(const ChipDefinition& chip) const override {
-        return Pic14Algorithm::blankCheckedConfigBits(chip) & ~map14::kBandgapBits;
+        return Pic14Algorithm::blankCheckedConfigBits(chip) & ~calibrationConfigBits();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Checksum.h"
 #include "ops/Walks.h"
 
 namespace {
@@ -37,6 +38,15 @@ int Pic14Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) co
     if (chip.count != 0 && address == chip.count) return 0;
     if (address != chip.config) return map14::kWordMask;
     return blankCheckedConfigBits(chip);
+}
+
+bool Pic14Algorithm::isCalibrationCell(const ChipDefinition& chip, int address) const {
+    return chip.calib != 0 && address == chip.calib;
+}
+
+int Pic14Algorithm::checksum(const ChipDefinition& chip, const MemoryImages& images,
+                             const ProgramRanges& protectedRanges) const {
+    return checksum14(chip, images, *this, protectedRanges);
 }
 
 int Pic14Algorithm::blankCheckedConfigBits(const ChipDefinition& chip) const { return chip.mask[0] & map14::kWordMask; }

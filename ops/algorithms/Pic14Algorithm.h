@@ -21,6 +21,10 @@ public:
     int deviceIdAllOnes() const override;
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
+    // The factory calibration word in configuration space, where the chip type has one.
+    bool isCalibrationCell(const ChipDefinition& chip, int address) const override;
+    int checksum(const ChipDefinition& chip, const MemoryImages& images,
+                 const ProgramRanges& protectedRanges) const override;
 
 protected:
     // B: the configuration word's bits that must read erased.

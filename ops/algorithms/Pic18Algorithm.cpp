@@ -6,6 +6,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Checksum.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Registry.h"
 
@@ -67,6 +68,11 @@ void Pic18Algorithm::eraseAll(Session& s) const { bulkErase(s, pic18::kEraseChip
 int Pic18Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) const {
     const int j = address - map18::kConfigBase;
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
+}
+
+int Pic18Algorithm::checksum(const ChipDefinition& chip, const MemoryImages& images,
+                             const ProgramRanges& protectedRanges) const {
+    return checksum18(chip, images, protectedRanges);
 }
 
 const Algorithm& pic18Algorithm() {

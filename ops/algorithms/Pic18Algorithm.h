@@ -30,6 +30,8 @@ public:
     void eraseAll(Session& s) const override;
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
+    int checksum(const ChipDefinition& chip, const MemoryImages& images,
+                 const ProgramRanges& protectedRanges) const override;
 
 protected:
     // One bulk erase by control code, finished by a NOP with the erase hold.
