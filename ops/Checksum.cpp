@@ -19,9 +19,8 @@ bool isProtected(const ProgramRanges& ranges, int address) {
 
 // The value of address in a compacted image, or erased when the image has no cell for it.
 int cellValue(const MemoryCell* cells, int capacity, int address, int erased) {
-    for (int i = 0; i < capacity && cells[i].present; ++i)
-        if (cells[i].address == address) return cells[i].value;
-    return erased;
+    const MemoryCell* cell = findCell(cells, capacity, address);
+    return cell ? cell->value : erased;
 }
 
 // Program memory 0..chip.program as the chip holds it: the image's cells over erased ones.

@@ -8,6 +8,7 @@
 #include "model/AddressMap.h"
 #include "ops/Checksum.h"
 #include "ops/DeviceId.h"
+#include "ops/ReadChip.h"
 
 namespace {
 
@@ -17,20 +18,8 @@ constexpr int kId14Words = map14::kLastIdWord - map14::kConfigBase + 1;
 
 bool is18(const ChipDefinition& chip) { return chip.core == Core::pic18; }
 
-const MemoryCell* findCell(const MemoryCell* cells, int capacity, int address) {
-    for (int i = 0; i < capacity && cells[i].present; ++i)
-        if (cells[i].address == address) return &cells[i];
-    return nullptr;
-}
-
 const MemoryCell* configCell(const MemoryImages& images, int address) {
     return findCell(images.config, kConfigCells, address);
-}
-
-int presentCount(const MemoryCell* cells, int capacity) {
-    int n = 0;
-    for (int i = 0; i < capacity; ++i) n += cells[i].present;
-    return n;
 }
 
 // Program cells the image gives (calibration words apart) and the cells a program can use.
@@ -194,7 +183,7 @@ void printFileSummary(const ChipDefinition& chip, const MemoryImages& images, co
     printf("Program memory: %d of %d %s used, %d free\n", use.used, use.size, algorithm.traits().programUnit,
            use.size - use.used);
     if (chip.eeprom > 0)
-        printf("EEPROM: %d of %d bytes used\n", presentCount(images.eeprom, kEepromCells), chip.eeprom + 1);
+        printf("EEPROM: %d of %d bytes used\n", presentCells(images.eeprom, kEepromCells), chip.eeprom + 1);
     else
         printf("EEPROM: none on this chip\n");
     printIdLocations(chip, images);
