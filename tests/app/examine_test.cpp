@@ -129,6 +129,36 @@ TEST(ExamineChip, BlankChipWithoutAFile) {
     EXPECT_EQ(r.output.find("File checksum"), std::string::npos) << r.output;
 }
 
+struct BlankChip {
+    const char* simChip;
+    const char* type;
+    int wiring;
+    const char* checksum;  // published for the blank part
+};
+
+void PrintTo(const BlankChip& b, std::ostream* out) { *out << b.simChip; }
+
+class ExamineBlankChip : public testing::TestWithParam<BlankChip> {};
+
+// X on a new chip of each kind: the checksum the part's programming specification gives.
+TEST_P(ExamineBlankChip, ChecksumIsThePublishedOne) {
+    const BlankChip& b = GetParam();
+    Installation inst;
+    useChip(inst, {"", b.type, b.simChip, b.wiring, "", ""}, "osccal=3430\nbandgap=2000\n");
+    RunResult r = inst.run({b.type}, "x\nq\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(std::string("\nChecksum ") + b.checksum + "\n\nCommand:"), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, ExamineBlankChip,
+                         testing::Values(BlankChip{"16f84a", "/16F84A", 1, "0x3BFF"},
+                                         BlankChip{"16f628", "/16F628", 1, "0x35FF"},
+                                         BlankChip{"16f877", "/16F877", 2, "0x1BFF"},
+                                         BlankChip{"12f629", "/12F629", 1, "0xBE00"},
+                                         BlankChip{"12f675", "/12F675", 1, "0xBE00"},
+                                         BlankChip{"18f252", "/18F252", 2, "0x82D8"},
+                                         BlankChip{"18f452", "/18F452", 2, "0x82D8"}));
+
 // The calibration word and bits of a 12F675 as the factory left them, and the counter after W.
 TEST(ExamineChip, CalibrationAndCounterOfA12F675) {
     Installation inst;
