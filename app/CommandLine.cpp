@@ -24,6 +24,7 @@ void takeBatchSwitch(char second, CommandLine& line) {
     if (second == 'R' || second == 'r') line.batchRead = true;
     if (second == 'B' || second == 'b') line.batchBlank = true;
     if (second == 'E' || second == 'e') line.batchErase = true;
+    if (second == 'X' || second == 'x') line.batchExamine = true;
 }
 
 // /OSCCAL=34XX: true when the argument is one (the value taken, or refused when it is no
@@ -95,7 +96,7 @@ std::string hexFileOf(int argc, char** argv) {
 }
 
 void printUsage() {
-    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n");
+    printf("\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B] [/X]\n");
     printf("Where: PICType\n");
     printf("       /V compare content of PIC with file\n");
     printf("       /P write file to PIC\n");
@@ -103,6 +104,7 @@ void printUsage() {
     printf("       /B check that PIC is blank\n");
     printf("       /E erase the whole PIC as EA does, then write file to it\n");
     printf("       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n");
+    printf("       /X examine file for PICType (no port opened)\n");
 }
 
 void selectChip(const ChipTable& table, int index, CommandLine& line) {
@@ -144,6 +146,8 @@ const char* batchConflict(const CommandLine& line) {
         return "/B cannot be combined with /P, /V or /R\n";
     if (line.batchErase && (line.batchRead || line.batchBlank)) return "/E cannot be combined with /R or /B\n";
     if (line.osccalRefused) return "/OSCCAL= takes the chip's calibration word, 34XX in hexadecimal\n";
+    if (line.batchExamine && (line.batchWrite || line.batchVerify || line.batchRead || line.batchBlank))
+        return "/X cannot be combined with /P, /V, /R or /B\n";
     return nullptr;
 }
 

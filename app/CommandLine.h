@@ -15,6 +15,7 @@ struct CommandLine {
     bool batchErase = false;  // /E: the whole chip erased as EA does, then written
     int osccal = -1;          // /OSCCAL=34XX: for the erase of a code-protected chip; -1 none
     bool osccalRefused = false;
+    bool batchExamine = false;  // /X: what the file holds for the chip type, no port
     int selectedChip = 0;  // slot of table, 0 = none named
 };
 

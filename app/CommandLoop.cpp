@@ -12,6 +12,7 @@
 #include "model/Hex.h"
 #include "ops/ChipCommands.h"
 #include "ops/Errors.h"
+#include "ops/Examine.h"
 #include "ops/Operations.h"
 #include "ops/Protection.h"
 #include "ops/Recovery.h"
@@ -56,6 +57,7 @@ void printHelp() {
         "C           - print configuration word\n"
         "S NAME      - save content of PIC to file NAME\n"
         "B           - check that PIC is blank\n"
+        "X           - examine PIC: device ID, configuration, checksum\n"
         "Q           - quit\n"
         "? or H      - this screen\n");
 }
@@ -152,8 +154,6 @@ void eraseCommand(Session& s, const char* line) {
     s.protection.dropOsccal = before.dropOsccal;
 }
 
-// X: what the chip's configuration protects.
-void examineCommand(Session& s) { describeProtection(s); }
 
 void verifyCommand(Shell& shell, bool sweep) {
     if (!shell.dataLoaded) {
@@ -224,7 +224,7 @@ bool runCommand(Shell& shell, const char* line) {
     case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
-    case 'x': examineCommand(s); break;
+    case 'x': examineChip(s, shell.dataLoaded); break;
     case 'z':
         if (line[1] == 'x') setCycleCounter(s, line + 2);
         break;

@@ -15,6 +15,7 @@
 #include "app/CommandLoop.h"
 #include "app/Options.h"
 #include "app/SerialFile.h"
+#include "app/ExamineFile.h"
 #include "config/ConfigFiles.h"
 #include "board/BoardConnection.h"
 #include "board/Shutdown.h"
@@ -161,6 +162,7 @@ int startUp(Program& p, int argc, char** argv) {
     printf("Last release - %s\n\n", "Dec 19 2002");
     p.runningOnNT = platform::isWindowsNT();
     printf("%s", platform::systemLine());
+    if (examineRequested(argc, argv)) return runExamine(p.table, argc, argv);
     if (platform::counterFrequency() == 0) {
         printf("You hardware don't supports a high-resolution performance counter!\n");
         return kExitStartupFailed;

@@ -45,14 +45,15 @@ bool is18(const ChipDefinition& chip) { return chip.core == Core::pic18; }
 // One load: the file, the chip it is checked against, the images it fills.
 class Load {
 public:
-    Load(const char* fileName, const ChipDefinition& chip, MemoryImages& images)
-        : fileName(fileName), chip(chip), images(images) {}
+    Load(const char* fileName, const ChipDefinition& chip, MemoryImages& images, OutsideCells* outside)
+        : fileName(fileName), chip(chip), images(images), outside(outside) {}
 
     bool readRecords(std::FILE* file);
 
 private:
     bool refuse(const char* format, ...);
     bool beyond(std::int64_t address, const char* what, std::int64_t last);
+    bool noteOutside(std::int64_t address, const char* what, std::int64_t last);
     bool noRoom(std::int64_t address, const Fill& image);
     bool append(Fill& image, std::int64_t address, int value);
     bool storeEeprom(std::int64_t address, std::int64_t start, int last, int value);
@@ -66,6 +67,7 @@ private:
     const char* fileName;
     const ChipDefinition& chip;
     MemoryImages& images;
+    OutsideCells* outside;  // where cells beyond the chip are noted; nullptr: they stop the load
     Fill programFill{images.program, kProgramCells, "program", 0, is18(chip) ? 0 : map14::kConfigBase};
     Fill configFill{images.config, kConfigCells, "configuration", is18(chip) ? map18::kConfigBase : map14::kConfigBase,
                     is18(chip) ? map18::kConfigBytes : map14::kEepromBase - map14::kConfigBase};
@@ -93,7 +95,15 @@ bool Load::refuse(const char* format, ...) {
     return false;
 }
 
+bool Load::noteOutside(std::int64_t address, const char* what, std::int64_t last) {
+    if (static_cast<int>(outside->first.size()) < OutsideCells::kKept)
+        outside->first.push_back({lineNumber, address, what, last});
+    ++outside->count;
+    return true;
+}
+
 bool Load::beyond(std::int64_t address, const char* what, std::int64_t last) {
+    if (outside) return noteOutside(address, what, last);
     return refuse("address 0x%" PRIX64 " beyond the last %s address 0x%" PRIX64, address, what, last);
 }
 
@@ -114,6 +124,7 @@ bool Load::append(Fill& image, std::int64_t address, int value) {
 }
 
 bool Load::storeEeprom(std::int64_t address, std::int64_t start, int last, int value) {
+    if (chip.eeprom <= 0 && outside) return noteOutside(address, "EEPROM", -1);
     if (chip.eeprom <= 0) return refuse("address 0x%" PRIX64 ": the chip has no EEPROM", address);
     if (address - start > last) return beyond(address, "EEPROM", start + last);
     return append(eepromFill, address, value);
@@ -253,9 +264,19 @@ bool Load::readRecords(std::FILE* file) {
     return true;
 }
 
-}  // namespace
+bool loadStream(std::FILE* file, const char* fileName, const ChipDefinition& chip, MemoryImages& images,
+                OutsideCells* outside) {
+    images.clear();
+    std::printf("Loading file -");
+    if (!Load(fileName, chip, images, outside).readRecords(file)) {
+        images.clear();
+        return false;
+    }
+    std::printf(" OK\n");
+    return true;
+}
 
-bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
+bool loadFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images, OutsideCells* outside) {
     images.clear();
     // Refused before any open: a FIFO would wait for a writer, a device never end.
     if (const char* kind = platform::notRegularFile(fileName)) {
@@ -267,18 +288,23 @@ bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages&
         std::printf("File \"%s\" not found\n", fileName);
         return false;
     }
-    const bool loaded = loadHexStream(file, fileName, chip, images);
+    const bool loaded = loadStream(file, fileName, chip, images, outside);
     std::fclose(file);
     return loaded;
 }
 
+}  // namespace
+
+bool loadHexFile(const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
+    return loadFile(fileName, chip, images, nullptr);
+}
+
 bool loadHexStream(std::FILE* file, const char* fileName, const ChipDefinition& chip, MemoryImages& images) {
-    images.clear();
-    std::printf("Loading file -");
-    if (!Load(fileName, chip, images).readRecords(file)) {
-        images.clear();
-        return false;
-    }
-    std::printf(" OK\n");
-    return true;
+    return loadStream(file, fileName, chip, images, nullptr);
+}
+
+bool loadHexFileNotingOutside(const char* fileName, const ChipDefinition& chip, MemoryImages& images,
+                              OutsideCells& outside) {
+    outside = {};
+    return loadFile(fileName, chip, images, &outside);
 }

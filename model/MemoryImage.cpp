@@ -16,6 +16,12 @@ void MemoryImages::clear() {
     clearCells(id, kIdCells);
 }
 
+const MemoryCell* findCell(const MemoryCell* cells, int capacity, int address) {
+    for (int i = 0; i < capacity && cells[i].present; ++i)
+        if (cells[i].address == address) return &cells[i];
+    return nullptr;
+}
+
 void MemoryImages::put(MemoryCell* image, int index, const MemoryCell& cell) {
     image[index] = cell;
     if (image == program && index >= programExtent) programExtent = index + 1;

@@ -28,3 +28,6 @@ struct MemoryImages {
     // Writes cell index of image, one of the four arrays above.
     void put(MemoryCell* image, int index, const MemoryCell& cell);
 };
+
+// The cell of address in a compacted image of capacity cells, nullptr when it has none.
+const MemoryCell* findCell(const MemoryCell* cells, int capacity, int address);

@@ -5,71 +5,100 @@
 
 #include "model/AddressMap.h"
 #include "ops/ReadChip.h"
-#include "ops/algorithms/Algorithm.h"
 
 namespace {
 
-constexpr int kSumBits = 0xFFFF;
+constexpr int kChecksumBits = 0xFFFF;
+constexpr int kNibble = 0xF;
+constexpr int kId14Words = map14::kLastIdWord - map14::kConfigBase + 1;
 
-// The value of the cell at address in a compacted image, or erased.
-int cellAt(const MemoryCell* cells, int capacity, int address, int erased) {
-    for (int i = 0; i < capacity && cells[i].present; ++i)
-        if (cells[i].address == address) return cells[i].value;
-    return erased;
+bool isProtected(const ProgramRanges& ranges, int address) {
+    for (const ProgramRange& r : ranges)
+        if (address >= r.first && address <= r.last) return true;
+    return false;
 }
 
-int checksum14(const ChipDefinition& chip, const Algorithm& algorithm, const MemoryImages& images) {
-    std::vector<int> words(static_cast<size_t>(chip.program) + 1, map14::kErasedWord);
-    for (int i = 0; i < kProgramCells && images.program[i].present; ++i) {
+// The value of address in a compacted image, or erased when the image has no cell for it.
+int cellValue(const MemoryCell* cells, int capacity, int address, int erased) {
+    const MemoryCell* cell = findCell(cells, capacity, address);
+    return cell ? cell->value : erased;
+}
+
+// Program memory 0..chip.program as the chip holds it: the image's cells over erased ones.
+std::vector<int> programMemory(const ChipDefinition& chip, const MemoryImages& images, int erased, int cellMask) {
+    std::vector<int> memory(chip.program >= 0 ? static_cast<size_t>(chip.program) + 1 : 0, erased);
+    for (int i = 0; i < images.programExtent && i < kProgramCells; ++i) {
         const MemoryCell& cell = images.program[i];
-        if (cell.address >= 0 && cell.address <= chip.program) words[cell.address] = cell.value & map14::kWordMask;
+        if (cell.present && cell.address >= 0 && cell.address <= chip.program)
+            memory[cell.address] = cell.value & cellMask;
     }
-    unsigned sum = 0;
-    for (int address = 0; address <= chip.program; ++address)
-        if (!algorithm.isCalibrationCell(chip, address)) sum += static_cast<unsigned>(words[address]);
-    sum += static_cast<unsigned>(cellAt(images.config, kConfigCells, chip.config, map14::kErasedWord) & chip.mask[0]);
-    return static_cast<int>(sum & kSumBits);
-}
-
-int checksum18(const ChipDefinition& chip, const MemoryImages& images) {
-    unsigned sum = 0;
-    for (int address = 0; address <= chip.program; ++address) {
-        const bool held = address < kProgramCells && images.program[address].present;
-        sum += static_cast<unsigned>(held ? images.program[address].value & 0xFF : map18::kErasedByte);
-    }
-    for (int j = 0; j < map18::kConfigBytes && j < kMaskCount; ++j) {
-        const int byte = cellAt(images.config, kConfigCells, map18::kConfigBase + j, map18::kErasedByte);
-        sum += static_cast<unsigned>(byte & chip.mask[j]);
-    }
-    return static_cast<int>(sum & kSumBits);
+    return memory;
 }
 
 }  // namespace
 
-int imageChecksum(const ChipDefinition& chip, const Algorithm& algorithm, const MemoryImages& images) {
-    switch (algorithm.core()) {
-    case Core::pic14: return checksum14(chip, algorithm, images);
-    case Core::pic18: return checksum18(chip, images);
-    case Core::none: break;
+int checksum14(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm,
+               const ProgramRanges& protectedRanges) {
+    auto configWord = [&images](int address) {
+        return cellValue(images.config, kConfigCells, address, map14::kErasedWord);
+    };
+    const std::vector<int> program = programMemory(chip, images, map14::kErasedWord, map14::kWordMask);
+    int sum = 0;
+    for (int address = 0; address < static_cast<int>(program.size()); ++address)
+        if (!algorithm.isCalibrationCell(chip, address) && !isProtected(protectedRanges, address))
+            sum = (sum + program[address]) & kChecksumBits;
+    sum += configWord(chip.config) & chip.mask[0];
+    if (chip.config2 != 0) sum += configWord(chip.config2) & chip.mask2;
+    if (!protectedRanges.empty()) {
+        int ids = 0;
+        for (int k = 0; k < kId14Words; ++k) ids = ids << 4 | (configWord(map14::kConfigBase + k) & kNibble);
+        sum += ids;
     }
-    return 0;
+    return sum & kChecksumBits;
 }
 
-int fileChecksum(const Session& s) { return imageChecksum(s.chip, s.algorithm(), s.images); }
+int checksum18(const ChipDefinition& chip, const MemoryImages& images, const ProgramRanges& protectedRanges) {
+    int sum = 0;
+    for (int address = 0; address <= chip.program; ++address) {
+        const bool held = address < kProgramCells && images.program[address].present;
+        if (!isProtected(protectedRanges, address))
+            sum = (sum + (held ? images.program[address].value & 0xFF : map18::kErasedByte)) & kChecksumBits;
+    }
+    for (int j = 0; j < map18::kConfigBytes; ++j)
+        sum += cellValue(images.config, kConfigCells, map18::kConfigBase + j, map18::kErasedByte) & chip.mask[j];
+    if (!protectedRanges.empty())
+        for (int k = 0; k < map18::kIdBytes; ++k)
+            sum += cellValue(images.id, kIdCells, map18::kIdBase + k, map18::kErasedByte) & kNibble;
+    return sum & kChecksumBits;
+}
 
-int chipChecksum(Session& s) { return readBack(s).checksum; }
+ProgramRanges protectionOf(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm) {
+    return algorithm.protectedRanges(chip, images).value_or(ProgramRanges{});
+}
+
+int imageChecksum(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm) {
+    return algorithm.checksum(chip, images, protectionOf(chip, images, algorithm));
+}
+
+int fileChecksum(const Session& s) { return imageChecksum(s.chip, s.images, s.algorithm()); }
+
+int chipChecksum(Session& s) {
+    auto chip = std::make_unique<MemoryImages>();
+    chip->clear();
+    if (!s.algorithm().readChip(s, *chip)) return -1;
+    return imageChecksum(s.chip, *chip, s.algorithm());
+}
 
 ChipReadBack readBack(Session& s) {
     ChipReadBack back;
     auto chip = std::make_unique<MemoryImages>();
-    chip->clear();
     if (!readChip(s, *chip)) return back;
-    back.checksum = imageChecksum(s.chip, s.algorithm(), *chip);
+    back.checksum = imageChecksum(s.chip, *chip, s.algorithm());
     const ChipDefinition& c = s.chip;
     if (s.algorithm().core() == Core::pic14 && s.algorithm().isCalibrationCell(c, c.program)) {
         back.hasCalibration = true;
-        back.osccal = cellAt(chip->program, kProgramCells, c.program, map14::kErasedWord);
-        back.bandgap = cellAt(chip->config, kConfigCells, c.config, map14::kErasedWord) & map14::kBandgapBits;
+        back.osccal = cellValue(chip->program, kProgramCells, c.program, map14::kErasedWord);
+        back.bandgap = cellValue(chip->config, kConfigCells, c.config, map14::kErasedWord) & map14::kBandgapBits;
     }
     return back;
 }

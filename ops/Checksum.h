@@ -1,22 +1,34 @@
-// Checksums as the chip maker's tools compute them, kept to 16 bits; here for a chip without
-// code protection. 14-bit: every program word (erased 0x3FFF; a calibration word left out)
-// plus the configuration word under its mask. PIC18: every program byte (erased 0xFF) plus
-// each configuration byte under its mask.
+// Checksums as the chip maker's tools compute them: the number on the label that production
+// compares with the build tools' output. Each is computed over the memories as the chip
+// holds them (erased cells with their erased value) and kept to 16 bits.
 #pragma once
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "ops/Session.h"
+#include "ops/algorithms/Algorithm.h"
 
-class Algorithm;
+// 14-bit core: the program words outside protectedRanges (erased 0x3FFF, the algorithm's
+// calibration words left out) plus the configuration word(s) under their masks; with any
+// range protected also the low nibbles of ID0..ID3 as one number, ID0 the most significant.
+int checksum14(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm,
+               const ProgramRanges& protectedRanges);
+// PIC18: the program bytes outside protectedRanges (erased 0xFF) plus each configuration
+// byte under its mask; with any range protected also the low nibbles of the eight ID bytes.
+int checksum18(const ChipDefinition& chip, const MemoryImages& images, const ProgramRanges& protectedRanges);
 
-// Over images as the chip would hold them after a write of them: cells left out count erased.
-int imageChecksum(const ChipDefinition& chip, const Algorithm& algorithm, const MemoryImages& images);
-// The session's file.
+// The protection the configuration in images sets for chip (none when the algorithm does
+// not know it).
+ProgramRanges protectionOf(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm);
+// The checksum of images for chip, with the protection their configuration sets.
+int imageChecksum(const ChipDefinition& chip, const MemoryImages& images, const Algorithm& algorithm);
+
+// Of the loaded file's images for the session's chip type, as a write would leave the chip.
 int fileChecksum(const Session& s);
-// The chip as read now (with its reading progress); -1 when it cannot be read.
+// Reads the whole chip (progress lines only) and returns its checksum; -1 when nothing was
+// read (a chip type without a programming algorithm).
 int chipChecksum(Session& s);
 
-// A chip read back after its run: its checksum and the calibration words it holds.
+// A chip read back after its run (for its record): its checksum and the calibration it holds.
 struct ChipReadBack {
     int checksum = -1;  // -1: not read
     bool hasCalibration = false;

@@ -57,6 +57,8 @@ int readDeviceId18(Session& s) {
 
 int readDeviceId(Session& s) { return s.algorithm().readDeviceId(s); }
 
+int deviceIdRevision(const Session& s, int id) { return id & ~comparedBits(s) & s.algorithm().deviceIdAllOnes(); }
+
 bool checkDeviceId(Session& s) {
     const ChipDefinition& c = s.chip;
     if (c.devid == 0 || s.algorithm().core() == Core::none) return true;

@@ -13,6 +13,9 @@ int readDeviceId(Session& s);
 // failure for the batch status and returns false: nothing read is taken for the chip's.
 bool chipAnswers(Session& s);
 
+// The revision bits of id: those the check does not compare.
+int deviceIdRevision(const Session& s, int id);
+
 // True when the chip type has no devid, or the chip's ID agrees with it under the mask.
 // Otherwise prints why (no chip answers, or a wrong chip), counts a failure for the batch
 // status and returns false: the operation then leaves the chip alone.

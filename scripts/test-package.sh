@@ -97,12 +97,12 @@ touch "$c/real/tolbrun" "$c/files/a.hex" "$c/files/B.HEX" "$c/files/notes.txt"
 ln -s ../real/tolbrun "$c/bin/tolbrun"
 (
   export XDG_CONFIG_HOME=$c/xdg
-  TOLBRUN_CONFIG_DIR=$c/config complete_words "/P /V /R /B /? /s /alpha /beta2" tolbrun /
+  TOLBRUN_CONFIG_DIR=$c/config complete_words "/P /V /R /B /X /? /s /alpha /beta2" tolbrun /
   TOLBRUN_CONFIG_DIR=$c/config complete_words "/B /beta2" tolbrun prog /b
   complete_words "/beside" "$c/bin/tolbrun" /BE
   # The package's program reads nothing beside itself: the user's, then the system's.
   printf '[BESIDEPKG]\r\n' >"$dest/usr/lib/tolbrun/pic.cfg"
-  complete_words "/xdgchip" "$dest/usr/bin/tolbrun" prog /x
+  complete_words "/X /xdgchip" "$dest/usr/bin/tolbrun" prog /x
   XDG_CONFIG_HOME=$c/none complete_words "/16f84a" "$dest/usr/bin/tolbrun" prog /16f84a
   XDG_CONFIG_HOME=$c/none complete_words "" "$dest/usr/bin/tolbrun" prog /besidepkg
   rm "$dest/usr/lib/tolbrun/pic.cfg"

@@ -9,6 +9,9 @@
 #include <cstdio>
 
 #include "engine/Commands.h"
+#include <optional>
+#include <vector>
+
 #include "engine/SerialProgrammer.h"
 #include "model/AddressMap.h"
 #include "model/ChipDefinition.h"
@@ -24,6 +27,9 @@ struct CoreTraits {
     const char* programUnit;   // "words" or "bytes"
     bool programByAddress;     // the program image stands by address (with gaps), not compacted
 };
+
+// Program memory that code protection covers, first to last address.
+using ProgramRanges = std::vector<ProgramRange>;
 
 class Algorithm {
 public:
@@ -109,4 +115,15 @@ public:
     virtual bool prepareErase(Session&) const { return true; }
     // After a read of the whole chip (S, /R): what a later erase of the protected chip needs.
     virtual void noteRead(Session&, const MemoryImages&) const {}
+    // Bits of the configuration word that hold the chip's own calibration.
+    virtual int calibrationConfigBits() const { return 0; }
+
+    // The program ranges the configuration in images protects (an empty list: none);
+    // nullopt when the algorithm does not know the chip type's protection bits.
+    virtual std::optional<ProgramRanges> protectedRanges(const ChipDefinition&, const MemoryImages&) const {
+        return std::nullopt;
+    }
+    // The checksum of images as the chip maker's tools compute it, protected the ranges
+    // given (ops/Checksum.h).
+    virtual int checksum(const ChipDefinition&, const MemoryImages&, const ProgramRanges&) const { return 0; }
 };

@@ -138,6 +138,7 @@ public:
     }
 
     bool isCalibrationCell(const ChipDefinition& chip, int address) const override { return address == chip.program; }
+    int calibrationConfigBits() const override { return map14::kBandgapBits; }
 
     bool prepareErase(Session& s) const override {
         s.calibration.osccalForErase = -1;
@@ -176,7 +177,7 @@ protected:
     ProtectionBits protectionDefaults() const override { return {kCodeProtectBit, 0, {}, kDataProtectBit}; }
 
     int blankCheckedConfigBits(const ChipDefinition& chip) const override {
-        return Pic14Algorithm::blankCheckedConfigBits(chip) & ~map14::kBandgapBits;
+        return Pic14Algorithm::blankCheckedConfigBits(chip) & ~calibrationConfigBits();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "model/AddressMap.h"
 #include "ops/Read14.h"
 #include "ops/Walk14.h"
+#include "ops/Checksum.h"
 #include "ops/Walks.h"
 
 namespace {
@@ -112,9 +113,26 @@ int Pic14Algorithm::unprotectedConfig(const Session& s, int address, int value) 
 
 bool Pic14Algorithm::programProtection(Session& s) const { return protect14(s); }
 
+bool Pic14Algorithm::isCalibrationCell(const ChipDefinition& chip, int address) const {
+    return chip.calib != 0 && address == chip.calib;
+}
+
+int Pic14Algorithm::checksum(const ChipDefinition& chip, const MemoryImages& images,
+                             const ProgramRanges& protectedRanges) const {
+    return checksum14(chip, images, *this, protectedRanges);
+}
+
 int Pic14Algorithm::blankCheckedConfigBits(const ChipDefinition& chip) const { return chip.mask[0] & map14::kWordMask; }
 
 void bulkEraseSetup(SerialProgrammer& engine) {
     engine.sendCommand(pic14::kBulkEraseSetup1);
     engine.sendCommand(pic14::kBulkEraseSetup2);
+}
+
+std::optional<ProgramRanges> Pic14Algorithm::protectedRanges(const ChipDefinition& chip,
+                                                             const MemoryImages& images) const {
+    if (protectionBits(chip).codeMask == 0) return std::nullopt;
+    const MemoryCell* word = findCell(images.config, kConfigCells, chip.config);
+    const Protection p = protectionOf(chip, word ? word->value : map14::kErasedWord);
+    return ProgramRanges(p.ranges, p.ranges + p.rangeCount);
 }

@@ -21,6 +21,11 @@ public:
     int deviceIdAllOnes() const override;
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
+    // The factory calibration word in configuration space, where the chip type has one.
+    bool isCalibrationCell(const ChipDefinition& chip, int address) const override;
+    int checksum(const ChipDefinition& chip, const MemoryImages& images,
+                 const ProgramRanges& protectedRanges) const override;
+    std::optional<ProgramRanges> protectedRanges(const ChipDefinition& chip, const MemoryImages& images) const override;
 
     Protection readProtection(Session& s) const override;
     Protection fileProtection(const Session& s) const override;

@@ -6,6 +6,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Checksum.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Registry.h"
 
@@ -128,7 +129,23 @@ void Pic18Algorithm::printProtectionCells(int configuration) const {
     printf("CONFIG5 0x%02X%02X", configuration >> 8 & 0xFF, configuration & 0xFF);
 }
 
+int Pic18Algorithm::checksum(const ChipDefinition& chip, const MemoryImages& images,
+                             const ProgramRanges& protectedRanges) const {
+    return checksum18(chip, images, protectedRanges);
+}
+
 const Algorithm& pic18Algorithm() {
     static const Pic18Algorithm algorithm;
     return algorithm;
+}
+
+std::optional<ProgramRanges> Pic18Algorithm::protectedRanges(const ChipDefinition& chip,
+                                                             const MemoryImages& images) const {
+    int config5 = 0xFFFF;
+    if (const MemoryCell* low = findCell(images.config, kConfigCells, kConfig5L))
+        config5 = (config5 & 0xFF00) | (low->value & 0xFF);
+    if (const MemoryCell* high = findCell(images.config, kConfigCells, kConfig5H))
+        config5 = (config5 & 0x00FF) | (high->value & 0xFF) << 8;
+    const Protection p = protectionOf(chip, config5);
+    return ProgramRanges(p.ranges, p.ranges + p.rangeCount);
 }

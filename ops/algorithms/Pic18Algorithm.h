@@ -30,6 +30,9 @@ public:
     void eraseAll(Session& s) const override;
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
+    int checksum(const ChipDefinition& chip, const MemoryImages& images,
+                 const ProgramRanges& protectedRanges) const override;
+    std::optional<ProgramRanges> protectedRanges(const ChipDefinition& chip, const MemoryImages& images) const override;
 
     // CONFIG5L: one code-protection bit a block (block 0 after the boot block, then 8 KB
     // blocks); CONFIG5H: bit 6 the boot block, bit 7 the EEPROM.

@@ -70,10 +70,16 @@ void useChip(const Installation& inst, const Chip& c, const std::string& extra =
 
 bool has(const RunResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 
+// X on the chip: its two protection lines.
 std::string examine(const Installation& inst, const Chip& c) {
     const RunResult r = inst.run({c.type}, "x\nq\n");
-    const size_t at = r.output.find("Command:");
-    return at == std::string::npos ? r.output : r.output.substr(at + 8, r.output.rfind("\nCommand:") - at - 8);
+    std::string lines;
+    for (const char* label : {"Code protection: ", "Data protection: "}) {
+        const size_t at = r.output.find(label);
+        if (at == std::string::npos) return r.output;
+        lines += r.output.substr(at, r.output.find('\n', at) + 1 - at);
+    }
+    return lines;
 }
 
 class Protected : public testing::TestWithParam<Chip> {};

@@ -23,14 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n"
+    "\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B] [/X]\n"
     "Where: PICType\n"
     "       /V compare content of PIC with file\n"
     "       /P write file to PIC\n"
     "       /R read PIC into file\n"
     "       /B check that PIC is blank\n"
     "       /E erase the whole PIC as EA does, then write file to it\n"
-    "       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n";
+    "       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n"
+    "       /X examine file for PICType (no port opened)\n";
 const std::string kBanner =
     "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 const std::string kStarted = kBanner + "Using port 0x378\n";
@@ -51,6 +52,7 @@ const char* const kHelp =
     "C           - print configuration word\n"
     "S NAME      - save content of PIC to file NAME\n"
     "B           - check that PIC is blank\n"
+    "X           - examine PIC: device ID, configuration, checksum\n"
     "Q           - quit\n"
     "? or H      - this screen\n";
 
@@ -217,7 +219,7 @@ TEST_F(Shell, CommandDispatch) {
         std::string line;
         std::string printed;
     } cases[] = {
-        {"x", "Code protection: off\nData protection: off\n"},
+        {"y", "Unknown command\a\n"},
         {"1", "Unknown command\a\n"},
         {"", "Unknown command\a\n"},
         {"   ", "Unknown command\a\n"},
@@ -255,7 +257,7 @@ TEST_F(Shell, CommandDispatch) {
         {"d,123456789", "Bad parameter!\n"},
         // Cut after 79 characters, the rest of the line discarded.
         {"m" + std::string(120, 'x'), "EEPROM modify command\n"},
-        {"x" + std::string(78, ' ') + "m", "Code protection: off\nData protection: off\n"},
+        {"y" + std::string(78, ' ') + "m", "Unknown command\a\n"},
         // A zero byte ends what the command sees, not the line: the next line stays a command.
         {std::string("m\0h", 3), "EEPROM modify command\n"},
         {"h", kHelp},

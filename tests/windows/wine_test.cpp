@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, WineTranscript,
     testing::Values(
         Session{"Usage", "", "", {"/?"}, "", false,
-                {"\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B]\n"}},
+                {"\nUse: tolbrun filename[.hex] [/PICType] [/V] [/P] [/R] [/B] [/X]\n"}},
         Session{"Menu", "16f84a", "", {}, "0\n1\nq\n", true, {"No HEX-File to load\n", kFound}},
         Session{"Batch16F84A", "16f84a", "blink84", {"blink84.hex", "/16f84a", "/P", "/V"}, "",
                 true, {kFound, kWritten14, kVerified}},
