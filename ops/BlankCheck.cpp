@@ -52,6 +52,7 @@ void checkErased(Findings& findings, const MemoryCell* cells, int capacity, cons
 }  // namespace
 
 bool checkBlank(Session& s) {
+    if (refuseWithoutAlgorithm(s)) return false;
     if (!chipAnswers(s)) return false;
     // A protected chip reads zeros where it holds a program: never blank.
     if (readChipProtection(s)) {

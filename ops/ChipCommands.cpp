@@ -30,6 +30,7 @@ void eraseProgramKeepingCounter(Session& s) { eraseKeepingCounter(s, eraseProgra
 }  // namespace
 
 bool programChip(Session& s) {
+    if (refuseWithoutAlgorithm(s)) return false;
     startRecovery(s);
     if (!checkDeviceId(s) || refuseProtectedWrite(s)) return false;
     writeChip(s);
@@ -37,6 +38,7 @@ bool programChip(Session& s) {
 }
 
 void eraseChip(Session& s, EraseKind kind) {
+    if (refuseWithoutAlgorithm(s)) return;
     startRecovery(s);
     if (!checkDeviceId(s)) return;
     switch (kind) {
@@ -49,6 +51,7 @@ void eraseChip(Session& s, EraseKind kind) {
 }
 
 void forceCycleCounter(Session& s, int count) {
+    if (refuseWithoutAlgorithm(s)) return;
     startRecovery(s);
     s.counter.cycleCounter = count;
     if (s.chip.count != 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/Shutdown.h"
+#include "ops/algorithms/Algorithm.h"
 #include "platform/Progress.h"
 
 void startErrorCount(Session& s) { s.tally.errorCount = 0; }
@@ -42,6 +43,15 @@ void finishVerify(Session& s) {
     s.board().powerDown();
     if (s.protection.found.any()) printf("Verified only what code protection leaves readable.\n");
     else rewritableLine("Done.                     \r");
+}
+
+bool refuseWithoutAlgorithm(Session& s) {
+    if (s.algorithm().core() != Core::none) return false;
+    printf("%s has no programming algorithm (family %d in pic.cfg): nothing done\n", s.chip.name,
+           familyCode(s.chip.family));
+    ++s.tally.errorTotal;
+    noteCause(s, Cause::mismatch);
+    return true;
 }
 
 bool hasEeprom(const Session& s) {

@@ -23,6 +23,9 @@ bool operationStopped(Session& s);
 
 // A verify run that compared everything: powers the board down and prints its "Done." line.
 void finishVerify(Session& s);
+// True, after one line that says so (counted for the status), for a chip type whose pic.cfg
+// family has no programming algorithm: the command leaves the chip alone.
+bool refuseWithoutAlgorithm(Session& s);
 // False, after printing the refusal, for a chip type without data EEPROM.
 bool hasEeprom(const Session& s);
 

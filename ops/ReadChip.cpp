@@ -1,5 +1,4 @@
 // S and /R: the chip's memories into a HEX file the loader reads back.
-#include "ops/Errors.h"
 #include "ops/ReadChip.h"
 
 #include <cstdio>
@@ -181,6 +180,7 @@ bool readChip(Session& s, MemoryImages& chip) {
 }
 
 bool saveChip(Session& s, const char* fileName) {
+    if (refuseWithoutAlgorithm(s)) return false;
     if (!chipAnswers(s)) return false;
     auto chip = std::make_unique<MemoryImages>();
     const bool protectedChip = readChipProtection(s);

@@ -63,12 +63,14 @@ void verifyPassAt(Session& s, int index) {
 }  // namespace
 
 void verifyChip(Session& s) {
+    if (refuseWithoutAlgorithm(s)) return;
     startCalibrationNotice(s);
     noteUnverified(s);
     verifyPassAt(s, kWorkingVdd);
 }
 
 void verifyVddRange(Session& s) {
+    if (refuseWithoutAlgorithm(s)) return;
     startCalibrationNotice(s);
     noteUnverified(s);
     s.board().setVdd(s.settings.vddvar[kWorkingVdd]);

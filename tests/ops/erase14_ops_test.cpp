@@ -106,9 +106,9 @@ TEST(Erase14, CounterBadValuesWriteNothing) {
     EXPECT_EQ(board.state().at(0x2003), 5);
 }
 
-// A family code no operation knows: the erases print their lines and send no erase, W prints
-// nothing, V only its header, VE only its voltages; the chip keeps what it held.
-TEST(Erase14, UnknownFamilyOnlyPrints) {
+// A family code no algorithm has: every command that would change or check the chip says so
+// and leaves it alone, so that nothing looks done that was not.
+TEST(Erase14, UnknownFamilyIsRefusedWithALine) {
     const Board board("16f84a");
     ASSERT_EQ(board.commands(testing_support::fixture("p14_f84a"), "w\nq\n").size(), 1u) << board.lastOutput;
     const ChipState before = board.state();
@@ -116,12 +116,11 @@ TEST(Erase14, UnknownFamilyOnlyPrints) {
     const auto run = board.inst.run({"prog.hex", "/family9"}, "ep\ned\nea\nw\nv\nve\nq\n");
     const auto outputs = commandOutputs(run.output);
     ASSERT_EQ(outputs.size(), 6u) << run.output;
-    EXPECT_EQ(outputs[0], "Erasing program and config memory...done\r\n");
-    EXPECT_EQ(outputs[1], "Erasing EEPROM data...done\r\n");
-    EXPECT_EQ(outputs[2], "Erasing all memory...done\r\n");
-    EXPECT_EQ(untilTotalTime(outputs[3]), "");
-    EXPECT_EQ(untilTotalTime(outputs[4]), kVerifyHeader);
-    EXPECT_EQ(untilTotalTime(outputs[5]), kVerifyHeader + "\nVdd = 4.0\n\nVdd = 4.5\n\nVdd = 5.0\n\nVdd = 5.5\n");
+    const std::string refused = "family9 has no programming algorithm (family 9 in pic.cfg): nothing done\n";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(outputs[i], refused) << i;
+    EXPECT_EQ(untilTotalTime(outputs[3]), refused);
+    EXPECT_EQ(untilTotalTime(outputs[4]), kVerifyHeader + refused);
+    EXPECT_EQ(untilTotalTime(outputs[5]), kVerifyHeader + refused);
     EXPECT_EQ(board.state().words, before.words);
     const std::string log = board.log();
     EXPECT_NE(log.find("words programmed 0, erases 0, violations 0", log.rfind("board at ")), std::string::npos) << log;
