@@ -117,13 +117,14 @@ void SerialProgrammer::setTablePointer(int address) {
 void SerialProgrammer::core(int instruction) { sendCommandWithData(pic18::kCoreInstruction, instruction); }
 
 // A NOP whose fourth clock carries the hold.
-void SerialProgrammer::programHold(Hold mode, int ms) {
+void SerialProgrammer::programHold(Hold mode, int ms, int lowUs) {
     lines.dataLow();
     for (int i = 0; i < 3; ++i) pulseClock();
     if (mode == Hold::clockHigh) {
         lines.clockHigh();
         delayMs(ms);
         lines.clockLow();
+        delayMicroseconds(lowUs);
     } else {
         lines.clockHigh();
         clockDelay(delayCount);

@@ -34,7 +34,8 @@ public:
     void advanceAndProgram(int value, int ms, int n);
     void incrementAddress();
     void setTablePointer(int address);
-    void programHold(Hold mode, int ms);
+    // lowUs: the clock stays low that long after a clockHigh hold, before the next clock.
+    void programHold(Hold mode, int ms, int lowUs = 0);
     // PIC18: one core instruction.
     void core(int instruction);
 

@@ -15,9 +15,11 @@ int readDeviceId14(Session& s);
 // The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word.
 int listConfigArea(Session& s);
 
-// PIC18 core: byte addresses through the table pointer, EEPROM through core instructions.
-void writePic18(Session& s);
-void verifyPic18(Session& s);
+// PIC18 core: byte addresses through the table pointer, EEPROM through core instructions;
+// the write and verify ask the generation's algorithm what differs.
+class Pic18Algorithm;
+void writePic18(Session& s, const Pic18Algorithm& generation);
+void verifyPic18(Session& s, const Pic18Algorithm& generation);
 bool readChip18(Session& s, MemoryImages& chip);
 int dumpProgram18(Session& s, DumpRange range);
 int dumpData18(Session& s, DumpRange range);

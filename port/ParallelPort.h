@@ -44,3 +44,5 @@ private:
 
 // Busy-waits ms milliseconds (never returns earlier).
 void delayMs(int ms);
+// Spins us microseconds (never returns earlier); for the short holds below a millisecond.
+void delayMicroseconds(int us);

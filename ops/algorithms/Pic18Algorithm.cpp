@@ -23,8 +23,8 @@ constexpr CoreTraits kTraits = {map18::kErasedByte, "Not blank 0x%06X: 0x%02X\r\
 Framing Pic18Algorithm::framing() const { return {4, true, false}; }
 const CoreTraits& Pic18Algorithm::traits() const { return kTraits; }
 
-void Pic18Algorithm::write(Session& s) const { writePic18(s); }
-void Pic18Algorithm::verifyPass(Session& s) const { verifyPic18(s); }
+void Pic18Algorithm::write(Session& s) const { writePic18(s, *this); }
+void Pic18Algorithm::verifyPass(Session& s) const { verifyPic18(s, *this); }
 bool Pic18Algorithm::readChip(Session& s, MemoryImages& chip) const { return readChip18(s, chip); }
 int Pic18Algorithm::dumpProgram(Session& s, DumpRange range) const { return dumpProgram18(s, range); }
 int Pic18Algorithm::dumpData(Session& s, DumpRange range) const { return dumpData18(s, range); }
@@ -67,6 +67,18 @@ void Pic18Algorithm::eraseAll(Session& s) const { bulkErase(s, pic18::kEraseChip
 int Pic18Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) const {
     const int j = address - map18::kConfigBase;
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
+}
+
+int Pic18Algorithm::bufferBytes(const ChipDefinition& chip) const {
+    // A table write carries two bytes.
+    const int bytes = chip.buffer > 0 ? chip.buffer : ownBufferBytes();
+    return bytes < 2 ? 2 : bytes;
+}
+
+// A byte the file does not give goes as an empty cell (0xFFFF).
+int Pic18Algorithm::configData(const ChipDefinition&, int offset, int fileByte) const {
+    const int value = fileByte >= 0 ? fileByte : 0xFFFF;
+    return offset % 2 == 0 ? value : (value << 8) & 0xFFFF;
 }
 
 const Algorithm& pic18Algorithm() {

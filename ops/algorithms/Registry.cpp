@@ -14,6 +14,7 @@ constexpr Entry kAlgorithms[] = {
     {Family::endCommand14, endCommand14Algorithm},
     {Family::pic18, pic18Algorithm},
     {Family::calibrated14, calibrated14Algorithm},
+    {Family::pic18Buffered, buffered18Algorithm},
 };
 
 // A family number no algorithm has: nothing is written, verified, erased or read; the dumps

@@ -14,3 +14,4 @@ const Algorithm& bulkErase14Algorithm();
 const Algorithm& endCommand14Algorithm();
 const Algorithm& pic18Algorithm();
 const Algorithm& calibrated14Algorithm();
+const Algorithm& buffered18Algorithm();
