@@ -1,6 +1,5 @@
 // PIC18 write: erase the chip, then program memory, data EEPROM, ID locations and
 // configuration bytes, with no read-back; the verify does the comparing.
-#include <algorithm>
 #include <cstdio>
 
 #include "ops/Errors.h"
@@ -76,9 +75,10 @@ void writeBlock(const Writer& w, const int* words, int count) {
 // partial one is sent erased.
 void writeProgramMemory(const Writer& w) {
     Session& s = w.s;
-    const int rowBytes = std::min(w.generation.bufferBytes(s.chip), map18::kMaxBufferBytes);
+    const int rowBytes = w.generation.bufferBytes(s.chip);
     const int rowWords = rowBytes / 2;
     selectWrites(w, false);
+    int pointer = -1;  // where the table pointer stands; -1: not known
     for (int b = 0; b <= s.chip.program; b += rowBytes) {
         if (operationStopped(s)) return;
         int words[kMaxBlockWords];
@@ -89,8 +89,10 @@ void writeProgramMemory(const Writer& w) {
             words[k] = word.value;
         }
         if (!any) continue;
-        s.engine().setTablePointer(b);
+        if (w.generation.movesRowPointer()) s.engine().moveTablePointer(pointer, b);
+        else s.engine().setTablePointer(b);
         writeBlock(w, words, rowWords);
+        pointer = b + rowBytes - 2;  // the row's last write does not move it on
         printf("\rWriting program memory at adress %04x", b);
     }
     if (operationStopped(s)) return;

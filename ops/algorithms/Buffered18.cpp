@@ -44,6 +44,7 @@ public:
     int ownBufferBytes() const override { return kBufferBytes; }
     bool hasPanelWriteMode() const override { return false; }
     bool unlocksEeprom() const override { return false; }
+    bool movesRowPointer() const override { return true; }
     int programLowUs() const override { return kProgramLowUs; }
     bool keepsErasedConfig() const override { return true; }
 

@@ -72,7 +72,7 @@ int Pic18Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) co
 int Pic18Algorithm::bufferBytes(const ChipDefinition& chip) const {
     // A table write carries two bytes.
     const int bytes = chip.buffer > 0 ? chip.buffer : ownBufferBytes();
-    return bytes < 2 ? 2 : bytes;
+    return std::clamp(bytes, 2, map18::kMaxBufferBytes);
 }
 
 // A byte the file does not give goes as an empty cell (0xFFFF).

@@ -32,13 +32,16 @@ public:
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
 
     // What the write and verify walks ask of the generation.
-    // Bytes one programming writes: pic.cfg's buffer=, else the generation's own.
+    // Bytes one programming writes (2 to 64): pic.cfg's buffer=, else the generation's own.
     int bufferBytes(const ChipDefinition& chip) const;
     virtual int ownBufferBytes() const { return 8; }
     // The single-panel write mode set at 0x3C0006 before flash and configuration writes.
     virtual bool hasPanelWriteMode() const { return true; }
     // 0x55, 0xAA to EECON2 before each EEPROM write.
     virtual bool unlocksEeprom() const { return true; }
+    // A row's table pointer loaded only in the bytes that differ from where the last row
+    // left it, not in all three.
+    virtual bool movesRowPointer() const { return false; }
     // The clock low after the hold of a programming, before the next clock (P10, µs).
     virtual int programLowUs() const { return 0; }
     // The data sent for configuration byte offset when the file gives fileByte (-1: not
