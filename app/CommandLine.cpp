@@ -1,13 +1,14 @@
 #include "app/CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Platform.h"
 
 namespace {
 
-constexpr int kMaxArguments = 4;
+constexpr int kMaxArguments = 7;
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -22,10 +23,26 @@ void takeBatchSwitch(char second, CommandLine& line) {
     if (second == 'V' || second == 'v') line.batchVerify = true;
     if (second == 'R' || second == 'r') line.batchRead = true;
     if (second == 'B' || second == 'b') line.batchBlank = true;
+    if (second == 'E' || second == 'e') line.batchErase = true;
+}
+
+// /OSCCAL=34XX: true when the argument is one (the value taken, or refused when it is no
+// calibration word).
+bool takeOsccal(const char* argument, CommandLine& line) {
+    const char* const key = "/osccal=";
+    for (size_t i = 0; key[i]; ++i) {
+        const char c = argument[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != key[i]) return false;
+    }
+    int value = 0;
+    line.osccalRefused = !parseOsccal(argument + strlen(key), value);
+    line.osccal = line.osccalRefused ? -1 : value;
+    return true;
 }
 
 // "/name": selects every slot of that name; the second character may set a batch switch.
 void takeSlashArgument(const char* argument, const ChipTable& table, CommandLine& line) {
+    if (takeOsccal(argument, line)) return;
     for (int slot = 1; slot <= table.count; ++slot)
         if (sameTextIgnoringCase(argument + 1, table.slot[slot].name)) selectChip(table, slot, line);
     takeBatchSwitch(argument[1], line);
@@ -84,6 +101,8 @@ void printUsage() {
     printf("       /P write file to PIC\n");
     printf("       /R read PIC into file\n");
     printf("       /B check that PIC is blank\n");
+    printf("       /E erase the whole PIC as EA does, then write file to it\n");
+    printf("       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n");
 }
 
 void selectChip(const ChipTable& table, int index, CommandLine& line) {
@@ -108,13 +127,23 @@ bool parseCommandLine(int argc, char** argv, const ChipTable& table, CommandLine
 void readBatchSwitches(int argc, char** argv, CommandLine& line) {
     if (argc <= 1 || argc - 1 > kMaxArguments) return;
     for (int i = 1; i < argc; ++i)
-        if (isSlashArgument(argv[i])) takeBatchSwitch(argv[i][1], line);
+        if (isSlashArgument(argv[i]) && !takeOsccal(argv[i], line)) takeBatchSwitch(argv[i][1], line);
+}
+
+bool parseOsccal(const char* text, int& value) {
+    char* end = nullptr;
+    const long parsed = strtol(text, &end, 16);
+    if (end == text || *end != '\0' || strlen(text) != 4 || (parsed & 0x3F00) != 0x3400) return false;
+    value = static_cast<int>(parsed);
+    return true;
 }
 
 const char* batchConflict(const CommandLine& line) {
     if (line.batchRead && (line.batchWrite || line.batchVerify)) return "/R cannot be combined with /P or /V\n";
     if (line.batchBlank && (line.batchWrite || line.batchVerify || line.batchRead))
         return "/B cannot be combined with /P, /V or /R\n";
+    if (line.batchErase && (line.batchRead || line.batchBlank)) return "/E cannot be combined with /R or /B\n";
+    if (line.osccalRefused) return "/OSCCAL= takes the chip's calibration word, 34XX in hexadecimal\n";
     return nullptr;
 }
 

@@ -12,6 +12,9 @@ struct CommandLine {
     bool batchVerify = false;
     bool batchRead = false;   // /R: the file is written from the chip, not loaded
     bool batchBlank = false;  // /B: blank check
+    bool batchErase = false;  // /E: the whole chip erased as EA does, then written
+    int osccal = -1;          // /OSCCAL=34XX: for the erase of a code-protected chip; -1 none
+    bool osccalRefused = false;
     int selectedChip = 0;  // slot of table, 0 = none named
 };
 
@@ -31,5 +34,7 @@ const char* batchConflict(const CommandLine& line);
 // name with ".hex" added as for the command line's file name, into out; false, after
 // printing why, when it does not fit.
 bool completeFileName(const char* name, char (&out)[kHexFileNameLength]);
+// A calibration word as typed for /OSCCAL= and EA: four hex digits, 34XX (RETLW k).
+bool parseOsccal(const char* text, int& value);
 // Selects slot index: prints "<name> is select".
 void selectChip(const ChipTable& table, int index, CommandLine& line);

@@ -13,6 +13,7 @@
 #include "ops/ChipCommands.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Recovery.h"
 #include "platform/ExitStatus.h"
 #include "platform/Platform.h"
@@ -120,14 +121,39 @@ void dumpCommand(Shell& shell, const char* line, int (*dump)(Session&, int, int,
     else printf("Bad parameter!\n");
 }
 
-void eraseCommand(Session& s, char which) {
+// EA and EP may name the OSCCAL word of a code-protected chip ("ea 3450"), or drop it
+// ("ea !"), for this command only.
+bool takeEraseArgument(Session& s, const char* argument) {
+    if (*argument == '\0') return true;
+    if (strcmp(argument, "!") == 0) {
+        s.protection.dropOsccal = true;
+        return true;
+    }
+    int osccal = 0;
+    if (!parseOsccal(argument, osccal)) return false;
+    s.protection.givenOsccal = osccal;
+    return true;
+}
+
+void eraseCommand(Session& s, const char* line) {
+    const char which = line[1];
+    const ProtectionRun before = s.protection;
+    if ((which == 'a' || which == 'p') && !takeEraseArgument(s, line + 2)) {
+        printf("Bad parameter!\n");
+        return;
+    }
     switch (which) {
     case 'p': eraseChip(s, EraseKind::program); break;
     case 'd': eraseChip(s, EraseKind::data); break;
     case 'a': eraseChip(s, EraseKind::all); break;
     default: printf("Unknown command\n");
     }
+    s.protection.givenOsccal = before.givenOsccal;
+    s.protection.dropOsccal = before.dropOsccal;
 }
+
+// X: what the chip's configuration protects.
+void examineCommand(Session& s) { describeProtection(s); }
 
 void verifyCommand(Shell& shell, bool sweep) {
     if (!shell.dataLoaded) {
@@ -146,7 +172,9 @@ void writeCommand(Shell& shell) {
         return;
     }
     shell.stopwatch.start();
-    if (programChip(shell.session)) printTotalTime(shell.stopwatch, "write");
+    if (!programChip(shell.session)) return;
+    finishProtection(shell.session);
+    printTotalTime(shell.stopwatch, "write");
 }
 
 // ZX: the decimal number behind "zx" becomes the chip's cycle counter.
@@ -171,7 +199,8 @@ void saveCommand(Shell& shell) {
     char typed[kInputLineLength];
     snprintf(typed, sizeof typed, "%.*s", static_cast<int>(length), name);
     char fileName[kHexFileNameLength];
-    if (completeFileName(typed, fileName)) saveChip(shell.session, fileName);
+    if (!completeFileName(typed, fileName) || !saveChip(shell.session, fileName))
+        noteCause(shell.session, Cause::mismatch);
 }
 
 // Runs one normalised command line; false after Q. An interrupt during the command stops it
@@ -182,10 +211,12 @@ bool runCommand(Shell& shell, const char* line) {
     switch (line[0]) {
     case '?':
     case 'h': printHelp(); break;
-    case 'b': checkBlank(s); break;
+    case 'b':
+        if (!checkBlank(s)) noteCause(s, Cause::mismatch);
+        break;
     case 'c': showConfiguration(s); break;
     case 'd': dumpCommand(shell, line, dumpDataMemory, shell.lastDataDumpAddress); break;
-    case 'e': eraseCommand(s, line[1]); break;
+    case 'e': eraseCommand(s, line); break;
     case 'i': showIdLocations(s); break;
     case 'm': printf("EEPROM modify command\n"); break;
     case 'q': return false;
@@ -193,6 +224,7 @@ bool runCommand(Shell& shell, const char* line) {
     case 's': saveCommand(shell); break;
     case 'v': verifyCommand(shell, line[1] == 'e'); break;
     case 'w': writeCommand(shell); break;
+    case 'x': examineCommand(s); break;
     case 'z':
         if (line[1] == 'x') setCycleCounter(s, line + 2);
         break;
@@ -219,5 +251,6 @@ int commandLoop(Shell& shell) {
     }
     s.board().powerDown();
     shell.port.close();
-    return kExitOk;
+    // The worst of the commands run.
+    return exitStatusOf(sessionCause(s));
 }

@@ -7,9 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/Batch.h"
+#include "app/ChipLog.h"
 #include "app/CommandLine.h"
 #include "app/CommandLoop.h"
+#include "app/Options.h"
+#include "app/SerialFile.h"
 #include "config/ConfigFiles.h"
 #include "board/BoardConnection.h"
 #include "board/Shutdown.h"
@@ -17,10 +22,12 @@
 #include "ops/Errors.h"
 #include "ops/ChipCommands.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Recovery.h"
 #include "ops/ChipSession.h"
 #include "ops/algorithms/Registry.h"
 #include "platform/Platform.h"
+#include "platform/Progress.h"
 
 namespace {
 
@@ -37,6 +44,9 @@ struct Program {
     std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     // The recovery file in the configuration directory.
     std::string recoveryPath;
+    RunOptions options;
+    ChipLog log;
+    SerialFile serial;
 };
 
 // Directory of the executable, separator included, however long.
@@ -84,24 +94,18 @@ int runReadBatch(Program& p, Session& s) {
     const bool done = line.batchRead ? saveChip(s, line.hexFileName) : checkBlank(s);
     const bool portFailed = portAccessFailed(s);
     p.connection.port.close();
-    return done && !portFailed ? kExitOk : kExitOperationFailed;
+    if (portFailed || (!done && !s.tally.protectionStopped)) return kExitOperationFailed;
+    return s.tally.protectionStopped ? kExitProtected : kExitOk;
 }
 
+// /P and /V, for one chip or with --repeat chip after chip.
 int runBatch(Program& p, Session& s) {
-    InterruptDeferral deferral;
-    startPortWatch(s);
-    if (p.commandLine.batchWrite) {
-        printf("Programming/Verifying...\n");
-        programChip(s);
-    }
-    if (p.commandLine.batchVerify && !interruptStopRequested() && !portAccessFailed(s)) {
-        printf("\nVerifying...\n");
-        verifyVddRange(s);
-    }
-    portAccessFailed(s);
+    const CommandLine& line = p.commandLine;
+    Batch batch{line.batchWrite, line.batchVerify, line.batchErase, p.options, *p.images, line.hexFileName,
+                p.log.isOpen() ? &p.log : nullptr, p.options.serialFile.empty() ? nullptr : &p.serial};
+    const int status = runBatchChips(s, batch);
     p.connection.port.close();
-    // A family the operations do not know leaves the chip untouched: no success either.
-    return s.tally.errorTotal > 0 || !hasAlgorithm(s) ? kExitOperationFailed : kExitOk;
+    return status;
 }
 
 constexpr int kGoOn = -1;
@@ -114,7 +118,8 @@ int openBoard(Program& p, int argc, char** argv) {
     const std::string boardFile = std::string(p.configSources.fenwaxDir) + "fenwax.cfg";
     const std::string chipFile = std::string(p.configSources.picDir) + "pic.cfg";
     const BoardConnection::Opened opened = p.connection.open(
-        {settings.access, settings.trace, settings.port, p.runningOnNT, {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()}});
+        {settings.access, settings.trace, settings.port, p.runningOnNT, {hexFile.c_str(), boardFile.c_str(), chipFile.c_str()},
+         nullptr, settings.ftdilib});
     if (opened == BoardConnection::Opened::noAccess) return kExitStartupFailed;
     if (opened == BoardConnection::Opened::notOpened) {
         printf("Can not open device driver!\n\n");
@@ -155,7 +160,8 @@ int startUp(Program& p, int argc, char** argv) {
     }
     int status = openBoard(p, argc, argv);
     if (status != kGoOn) return status;
-    printf("Using port 0x%03x\n", p.settings.port);
+    if (const char* adapter = p.connection.port.adapterName()) printf("Using %s\n", adapter);
+    else printf("Using port 0x%03x\n", p.settings.port);
     if (!p.settings.vddvarDefined) {
         printf("Vdd variation constant not define, run calibrate program!\n");
         p.connection.port.close();
@@ -175,8 +181,40 @@ bool refuseBatchConflict(int argc, char** argv) {
     return refusal != nullptr;
 }
 
+// What the long options ask that the slash switches do not allow, refused before anything
+// else is done; then the log opened and the serial file read.
+bool refuseOptions(Program& p, int argc, char** argv) {
+    const RunOptions& o = p.options;
+    CommandLine switches;
+    readBatchSwitches(argc, argv, switches);
+    const bool writeOrVerify = switches.batchWrite || switches.batchVerify;
+    const char* refusal = nullptr;
+    if (o.repeat && !writeOrVerify) refusal = "--repeat needs /P or /V\n";
+    else if (!o.logFile.empty() && !writeOrVerify) refusal = "--log needs /P or /V\n";
+    else if (!o.serialFile.empty() && !switches.batchWrite) refusal = "--serial needs /P\n";
+    if (refusal) {
+        printf("%s", refusal);
+        return true;
+    }
+    std::string why;
+    if (!o.serialFile.empty() && !loadSerialFile(o.serialFile, p.serial, why)) {
+        printf("%s\n", why.c_str());
+        return true;
+    }
+    return !o.logFile.empty() && !p.log.open(o.logFile);
+}
+
+// The serial number's cells must lie in the chip chosen.
+bool refuseSerialPlace(Program& p, const Session& s) {
+    if (p.options.serialFile.empty()) return false;
+    const std::string why = serialPlaceRefusal(s.chip, s.algorithm(), p.serial.place);
+    if (why.empty()) return false;
+    printf("%s: %s\n", p.serial.path.c_str(), why.c_str());
+    return true;
+}
+
 int run(Program& p, int argc, char** argv) {
-    if (refuseBatchConflict(argc, argv)) return kExitStartupFailed;
+    if (refuseBatchConflict(argc, argv) || refuseOptions(p, argc, argv)) return kExitStartupFailed;
     int status = startUp(p, argc, argv);
     if (status != kGoOn) return status;
 
@@ -190,23 +228,39 @@ int run(Program& p, int argc, char** argv) {
     ChipSession chipSession(p.settings, chip, *p.images, p.connection.lines, p.connection.board);
     Session& session = chipSession.session();
     session.recovery.recoveryPath = p.recoveryPath.c_str();
+    session.protection.givenOsccal = line.osccal;
     if (line.batchBlank || (line.batchRead && fileNamed)) return runReadBatch(p, session);
+    if (refuseSerialPlace(p, session)) {
+        p.connection.port.close();
+        return kExitStartupFailed;
+    }
     const bool loaded = fileNamed && !line.batchRead && loadHexFile(line.hexFileName, chip, *p.images);
-    const bool batch = line.batchWrite || line.batchVerify || line.batchRead;
+    const bool batch = line.batchWrite || line.batchVerify || line.batchRead || line.batchErase;
     if (loaded && batch) return runBatch(p, session);
-    // A batch run that was asked for and could not run never ends as a success.
     Shell shell{session, p.connection.port, loaded, {}};
     status = commandLoop(shell);
-    return batch ? kExitOperationFailed : status;
+    // A file that could not be loaded, or a batch run that was asked for and could not run,
+    // never ends as a success.
+    if (fileNamed && !loaded && !line.batchRead) return std::max(status, kExitFileRefused);
+    return batch ? std::max(status, kExitOperationFailed) : status;
 }
 
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-    if (isFirstSwitch(argc, argv, '?')) {
+    auto program = std::make_unique<Program>();
+    std::vector<char*> rest;
+    if (!takeLongOptions(argc, argv, program->options, rest)) return kExitStartupFailed;
+    if (program->options.help || program->options.version) {
+        program->options.help ? printOptionHelp() : printVersion();
+        return kExitOk;
+    }
+    setQuietProgress(program->options.quiet);
+    const int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    if (isFirstSwitch(count, rest.data(), '?')) {
         printUsage();
         return kExitOk;
     }
-    Program program;
-    return run(program, argc, argv);
+    return run(*program, count, rest.data());
 }

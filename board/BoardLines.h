@@ -60,7 +60,18 @@ public:
     // The data line from the chip (or the board's loop-back), sampled once.
     bool dataInHigh() { return parallel.testBit(kStatusRegister, line::kDataIn) == 0; }
     // One status read that only spends time: the unit of the clock delay.
-    void timingRead() { parallel.testBit(kStatusRegister, line::kTiming); }
+    void timingRead() { timingReads(1); }
+    void timingReads(int count) { parallel.timingReads(kStatusRegister, count); }
+    // The data line from the chip sampled into slot, and later what that sample found.
+    void sampleDataIn(int slot) { parallel.sampleRegister(kStatusRegister, slot); }
+    bool sampledDataInHigh(int slot) {
+        return line::pinLevel(kStatusRegister, line::kDataIn, parallel.sampledRegister(kStatusRegister, slot)) == 1;
+    }
+    // Returns once the lines have the levels set (gathered accesses are sent first).
+    void settle() { parallel.settle(); }
+    // A wait that starts when the lines have changed.
+    void waitMs(int ms) { parallel.waitMs(ms); }
+    void waitMicroseconds(int us) { parallel.waitMicroseconds(us); }
 
     // A power switch line (line::kSwitchA1 .. kSwitchB2).
     void setSwitch(int switchLine, bool on) { setPin(kDataRegister, switchLine, on); }

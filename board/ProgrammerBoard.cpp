@@ -21,7 +21,7 @@ void ProgrammerBoard::switchGroup(int linePinout1, int linePinout2, bool on) {
         lines.setSwitch(linePinout1, false);
         lines.setSwitch(linePinout2, false);
     }
-    delayMs(kSwitchMs);
+    lines.waitMs(kSwitchMs);
 }
 
 void ProgrammerBoard::switchGroupA(bool on) { switchGroup(line::kSwitchA1, line::kSwitchA2, on); }
@@ -38,41 +38,41 @@ void ProgrammerBoard::powerDown() {
     lines.clockLow();
     lines.setSwitch(line::kSwitchB1, false);
     lines.setSwitch(line::kSwitchB2, false);
-    delayMs(kSwitchMs);
+    lines.waitMs(kSwitchMs);
     lines.setSwitch(line::kSwitchA1, false);
     lines.setSwitch(line::kSwitchA2, false);
-    delayMs(kSwitchMs);
+    lines.waitMs(kSwitchMs);
 }
 
 void ProgrammerBoard::potentiometerBit(bool one) {
     lines.potData(one);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
     lines.potClock(true);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
     lines.potClock(false);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
 }
 
 // Frame: select high, select low, command byte and value byte most significant bit first
 // (data set, clock high, clock low, 1 ms each), select high.
 void ProgrammerBoard::setVdd(int value) {
     lines.potSelect(true);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
     lines.potSelect(false);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
     const int frame = (kPotCommand << 8) | (value & 0xFF);
     for (int bit = 15; bit >= 0; --bit) potentiometerBit((frame >> bit) & 1);
     lines.potSelect(true);
-    delayMs(kPotStepMs);
+    lines.waitMs(kPotStepMs);
 }
 
 // The board feeds the data output back to the input: it must follow both states.
 bool ProgrammerBoard::detect() {
     lines.dataHigh();
-    delayMs(kDetectSettleMs);
+    lines.waitMs(kDetectSettleMs);
     if (!lines.dataInHigh()) return false;
     lines.dataLow();
-    delayMs(kDetectSettleMs);
+    lines.waitMs(kDetectSettleMs);
     return !lines.dataInHigh();
 }
 
@@ -82,7 +82,9 @@ bool ProgrammerBoard::detectAt(int address) {
 }
 
 bool ProgrammerBoard::findBoard(int configuredPort) {
-    if (configuredPort != 0) {
+    if (lines.port().adapterName()) {
+        if (detect()) return true;  // an adapter has its lines at no address
+    } else if (configuredPort != 0) {
         lines.port().setBase(configuredPort);
         if (detect()) return true;
     } else {

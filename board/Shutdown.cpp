@@ -34,9 +34,11 @@ void powerDownLines(ParallelPort& port) {
     lines.dataLow();
     lines.setSwitch(line::kSwitchB1, false);
     lines.setSwitch(line::kSwitchB2, false);
+    lines.settle();
     platform::sleepMicroseconds(kSwitchWaitUs);
     lines.setSwitch(line::kSwitchA1, false);
     lines.setSwitch(line::kSwitchA2, false);
+    lines.settle();
     platform::sleepMicroseconds(kSwitchWaitUs);
 }
 

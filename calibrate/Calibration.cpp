@@ -14,7 +14,7 @@
 #include "calibrate/SettingsFile.h"
 #include "calibrate/SettingsPlace.h"
 #include "config/ConfigFiles.h"
-#include "port/PortBackends.h"
+#include "board/BoardConnection.h"
 #include "board/ProgrammerBoard.h"
 #include "board/Shutdown.h"
 #include "platform/ConfigDirs.h"
@@ -42,10 +42,10 @@ struct Calibration {
     SettingsPlace place;
     std::string oldText;
     ProgrammerSettings settings;
-    PortBackends backends;
-    ParallelPort port;
-    BoardLines lines{port};
-    ProgrammerBoard board{lines};
+    BoardConnection connection;
+    ParallelPort& port = connection.port;
+    BoardLines& lines = connection.lines;
+    ProgrammerBoard& board = connection.board;
     std::vector<MeterReading> readings;
 };
 
@@ -71,37 +71,54 @@ int stopped(Calibration& c, const char* why) {
 // Port access and the board search; false after saying what failed.
 bool openBoard(Calibration& c) {
     const ProgrammerSettings& s = c.settings;
-    PortAccess* access = c.backends.create({s.access, "", s.port, platform::isWindowsNT()});
-    if (!access) return false;
-    c.port.attach(access);
-    if (!c.port.open()) {
+    const BoardConnection::Opened opened = c.connection.open({s.access, "", s.port, platform::isWindowsNT(), {}, nullptr, s.ftdilib});
+    if (opened == BoardConnection::Opened::noAccess) return false;
+    if (opened == BoardConnection::Opened::notOpened) {
         printf("Can not open device driver!\n");
-        if (*access->failureDetail()) printf("%s\n", access->failureDetail());
+        const char* detail = c.connection.access()->failureDetail();
+        if (*detail) printf("%s\n", detail);
         return false;
     }
     installInterruptShutdown(c.port, kCalibrateRefused, kNotWritten);
     const char* method = *s.access ? s.access : "the platform default";
+    const char* adapter = c.port.adapterName();
     if (!c.board.findBoard(s.port)) {
-        if (s.port) printf("No board answered at 0x%03x (port access: %s).\n", s.port, method);
+        if (adapter) printf("No board answered on the %s (port access: %s).\n", adapter, method);
+        else if (s.port) printf("No board answered at 0x%03x (port access: %s).\n", s.port, method);
         else printf("No board answered at 0x378, 0x278 or 0x3bc (port access: %s).\n", method);
-        printf("Check the cable and the board's supply, or name the address with --port.\n");
+        if (adapter) printf("Check the cable, the buffer and the board's supply.\n");
+        else printf("Check the cable and the board's supply, or name the address with --port.\n");
         c.port.close();
         return false;
+    }
+    if (adapter) {
+        printf("Programmer board found on the %s (port access: %s).\n", adapter, method);
+        return true;
     }
     c.settings.port = c.port.base();
     printf("Programmer board found at 0x%03x (port access: %s).\n", c.settings.port, method);
     return true;
 }
 
+// Ticks of count status reads; an adapter that gathers them has done them only once the
+// lines settled.
+int64_t readTicks(Calibration& c, int count) {
+    const int64_t start = platform::counterNow();
+    c.lines.timingReads(count);
+    c.lines.settle();
+    return platform::counterNow() - start;
+}
+
 // The smallest number of status reads that lasts at least a microsecond, from the median
-// time of one read.
+// time of one read. Over an adapter that gathers its accesses, the time of one read is what
+// more reads in one batch add: the round trip of the batch is no part of it.
 int measuredDelay(Calibration& c) {
     const double frequency = static_cast<double>(platform::counterFrequency());
     std::vector<int64_t> ticks(kTimingSamples);
+    const bool gathered = c.port.gathers();
     for (int64_t& t : ticks) {
-        const int64_t start = platform::counterNow();
-        for (int i = 0; i < kReadsPerSample; ++i) c.lines.timingRead();
-        t = platform::counterNow() - start;
+        t = gathered ? readTicks(c, 2 * kReadsPerSample) - readTicks(c, kReadsPerSample)
+                     : readTicks(c, kReadsPerSample);
     }
     std::nth_element(ticks.begin(), ticks.begin() + kTimingSamples / 2, ticks.end());
     const double readNs = static_cast<double>(ticks[kTimingSamples / 2]) * 1e9 / frequency / kReadsPerSample;

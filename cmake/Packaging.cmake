@@ -82,6 +82,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Loaded at run time for access=ftdi only.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS libftdi1-2)
   file(WRITE ${pkg_staged}/conffiles "/etc/tolbrun/pic.cfg\n")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg_staged}/conffiles ${pkg_source}/postinst ${pkg_source}/postrm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -16,6 +16,7 @@ constexpr int kLinePiece = kLineLength + 1;  // a read piece and its terminator
 constexpr int kMaxClockDelay = 100000;       // status reads
 constexpr int kMaxChipDelayMs = 10000;
 constexpr int kMaxBuffer = 64;
+constexpr ProtectionBits kProtectionNotGiven = {-1, 0, {}, -1};
 
 // What a chip of a family can have, for the checks of pic.cfg.
 struct FamilyLimits {
@@ -140,11 +141,12 @@ void handleSettingsLine(ProgrammerSettings& settings, const char* line, const ch
     if (hasKey(line, "maxerr=")) scanDecimal(value, settings.maxerr);
     if (hasKey(line, "dumpsize=") && scanDecimal(value, number))
         settings.dumpsize = number > INT_MIN ? number - 1 : number;
-    bool access = hasKey(line, "access="), trace = hasKey(line, "trace=");
+    bool access = hasKey(line, "access="), trace = hasKey(line, "trace="), ftdilib = hasKey(line, "ftdilib=");
     char text[kPathLength];
-    if ((access || trace) && readTextValue(raw, file, text)) {
+    if ((access || trace || ftdilib) && readTextValue(raw, file, text)) {
         if (access) strcpy(settings.access, text);
         if (trace) strcpy(settings.trace, text);
+        if (ftdilib) strcpy(settings.ftdilib, text);
     }
 }
 
@@ -176,6 +178,10 @@ public:
         if (hasKey(line, "mask2=")) scanHex(value, c.mask2);
         if (hasKey(line, "calib=")) scanHex(value, c.calib);
         if (hasKey(line, "latch=")) scanDecimal(value, c.latch);
+        if (hasKey(line, "cpd="))
+            protectionRefused[currentSlot] |= !scanHex(value, c.protection.dataMask) || c.protection.dataMask < 0 ||
+                                              c.protection.dataMask > map14::kWordMask;
+        else if (hasKey(line, "cp=")) protectionRefused[currentSlot] |= !scanCodeProtection(value, c.protection);
         if (hasKey(line, "devid=")) {
             int devid[2] = {0, 0};
             scanList(line, devid, 2, 16);
@@ -193,6 +199,7 @@ public:
             table.slot[slot].core = coreOf(table.slot[slot].family);
             if (countRefused[slot])
                 printf("%s: count below 0x2000, no cycle counter used\n", table.slot[slot].name);
+            if (protectionRefused[slot]) refuseProtection(table.slot[slot]);
             if (!checkSection(table.slot[slot])) continue;
             if (++kept != slot) table.slot[kept] = table.slot[slot];
         }
@@ -206,6 +213,32 @@ private:
         if (field == absent || (field >= first && field <= last)) return;
         printf("pic.cfg [%s]: %s=%X out of range for family %d, ignored\n", c.name, key, field, familyCode(c.family));
         field = absent;
+    }
+
+    // cp=MASK[,BITS:FIRST-LAST]...: the field, then the partial settings and their ranges.
+    static bool scanCodeProtection(const char* value, ProtectionBits& p) {
+        p.settingCount = 0;
+        if (!scanHex(value, p.codeMask) || p.codeMask < 0 || p.codeMask > map14::kWordMask) return false;
+        for (const char* at = strchr(value, ','); at; at = strchr(at + 1, ',')) {
+            if (p.settingCount == kProtectionSettings) return false;
+            ProtectionSetting& setting = p.settings[p.settingCount++];
+            char* end = nullptr;
+            setting.bits = static_cast<int>(strtol(at + 1, &end, 16));
+            if (end == at + 1 || *end != ':') return false;
+            const char* first = end + 1;
+            setting.first = static_cast<int>(strtol(first, &end, 16));
+            if (end == first || *end != '-') return false;
+            const char* last = end + 1;
+            setting.last = static_cast<int>(strtol(last, &end, 16));
+            if (end == last || setting.first > setting.last || setting.last > map14::kConfigBase - 1) return false;
+        }
+        return true;
+    }
+
+    // A protection key that cannot be used: the type has no protection bits known from pic.cfg.
+    static void refuseProtection(ChipDefinition& c) {
+        printf("pic.cfg [%s]: cp= or cpd= cannot be used, ignored\n", c.name);
+        c.protection = kProtectionNotGiven;
     }
 
     // A time out of range counts as absent (0), the others keep their values.
@@ -288,6 +321,7 @@ private:
         c.pinout = c.program = c.eeprom = c.count = c.devid = c.devidMask = c.buffer = 0;
         c.config2 = c.mask2 = c.calib = 0;
         c.latch = 1;
+        c.protection = kProtectionNotGiven;
         c.family = familyFromCode(0);
         c.core = Core::none;
         for (int& d : c.delay) d = 0;
@@ -321,6 +355,7 @@ private:
     int currentSlot = 0;
     // Slots whose count key was refused (below the configuration area).
     bool countRefused[kChipSlots] = {};
+    bool protectionRefused[kChipSlots] = {};
 };
 
 auto settingsHandler(ProgrammerSettings& settings) {

@@ -6,9 +6,7 @@ void SerialProgrammer::setDelay(int count) { delayCount = count; }
 void SerialProgrammer::setFraming(const Framing& value) { framing = value; }
 void SerialProgrammer::setSpace(MemorySpace value) { space = value; }
 
-void SerialProgrammer::clockDelay(int n) {
-    for (int i = 0; i < n; ++i) lines.timingRead();
-}
+void SerialProgrammer::clockDelay(int n) { lines.timingReads(n); }
 
 // Bit cell: the chip takes the bit on the falling edge.
 //
@@ -28,25 +26,23 @@ void SerialProgrammer::sendBit(int bit) {
 }
 
 // Read cell: the chip drives its bit from the rising edge; the third of three samples
-// taken before the falling edge counts (the first two only spend time).
+// taken before the falling edge counts (the first two only spend time). It goes to slot.
 //
 //               _______________
 //   clock  ____|               |_______
 //          chip  X=============X       data in (line released by the host)
 //              |delay| s s S   |delay|
-int SerialProgrammer::readBit() {
+void SerialProgrammer::readBit(int slot) {
     lines.clockHigh();
-    clockDelay(delayCount);
-    lines.dataInHigh();
-    lines.dataInHigh();
-    const int received = lines.dataInHigh() ? 1 : 0;
+    clockDelay(delayCount + 2);
+    lines.sampleDataIn(slot);
     lines.clockLow();
     clockDelay(delayCount);
-    return received;
 }
 
 void SerialProgrammer::sendCommand(int command) {
-    for (int i = 0; i < framing.commandBits; ++i) sendBit((command >> i) & 1);
+    const int width = framing.commandBits;
+    for (int i = 0; i < width; ++i) sendBit((command >> i) & 1);
     lines.dataLow();
     clockDelay(delayCount);
 }
@@ -61,15 +57,22 @@ void SerialProgrammer::sendCommandWithData(int command, int data) {
 }
 
 int SerialProgrammer::readData(int command) {
+    readLater(command, 0);
+    return laterValue(0);
+}
+
+// Read n samples its bits into the slots from n * 16 on (read 0 is readData's own).
+void SerialProgrammer::readLater(int command, int n) {
+    if (n < 0 || n > kLaterReads) return;
+    const int slot = n * kReadBits;
     sendCommand(command);
     clockDelay(delayCount);
-    int bits = 0;
     if (!framing.byteReads) {
         lines.dataHigh();
         clockDelay(delayCount);
-        for (int i = 0; i < 16; ++i) bits |= readBit() << i;
+        for (int i = 0; i < kReadBits; ++i) readBit(slot + i);
         lines.dataLow();
-        return (bits >> 1) & 0x3FFF;
+        return;
     }
     lines.dataLow();
     for (int i = 0; i < 8; ++i) {
@@ -79,8 +82,16 @@ int SerialProgrammer::readData(int command) {
         clockDelay(delayCount);
     }
     lines.dataHigh();
-    for (int i = 0; i < 8; ++i) bits |= readBit() << i;
-    return bits;
+    for (int i = 0; i < 8; ++i) readBit(slot + i);
+}
+
+int SerialProgrammer::laterValue(int n) {
+    if (n < 0 || n > kLaterReads) return 0;
+    const int slot = n * kReadBits;
+    const int count = framing.byteReads ? 8 : kReadBits;
+    int bits = 0;
+    for (int i = 0; i < count; ++i) bits |= (lines.sampledDataInHigh(slot + i) ? 1 : 0) << i;
+    return framing.byteReads ? bits : (bits >> 1) & 0x3FFF;
 }
 
 int SerialProgrammer::readWord() { return readData(space == MemorySpace::data ? pic14::kReadDataMemory : pic14::kReadProgramData); }
@@ -93,7 +104,7 @@ int SerialProgrammer::advanceAndRead(int n) {
 void SerialProgrammer::programWord(int value, int ms) {
     sendCommandWithData(space == MemorySpace::data ? pic14::kLoadDataMemory : pic14::kLoadProgramData, value);
     sendCommand(pic14::kBeginProgramming);
-    delayMs(ms);
+    lines.waitMs(ms);
     if (framing.endProgramming) sendCommand(pic14::kEndProgramming);
 }
 
@@ -133,15 +144,15 @@ void SerialProgrammer::programHold(Hold mode, int ms, int lowUs) {
     for (int i = 0; i < 3; ++i) pulseClock();
     if (mode == Hold::clockHigh) {
         lines.clockHigh();
-        delayMs(ms);
+        lines.waitMs(ms);
         lines.clockLow();
-        delayMicroseconds(lowUs);
+        if (lowUs > 0) lines.waitMicroseconds(lowUs);
     } else {
         lines.clockHigh();
         clockDelay(delayCount);
         lines.clockLow();
         clockDelay(delayCount);
-        delayMs(ms);
+        lines.waitMs(ms);
     }
     clockDelay(1);
     for (int i = 0; i < 16; ++i) pulseClock();

@@ -28,6 +28,12 @@ public:
     void sendCommand(int command);
     void sendCommandWithData(int command, int data);
     int readData(int command);
+    // Reads whose values are looked at later, so that a port that gathers its accesses sends
+    // them together: read n (1 .. kLaterReads) of command now, its value afterwards (the
+    // family's word or byte, as readData gives it).
+    static constexpr int kLaterReads = 48;
+    void readLater(int command, int n);
+    int laterValue(int n);
     int readWord();
     int advanceAndRead(int n);
     void programWord(int value, int ms);
@@ -46,9 +52,10 @@ public:
     MemorySpace space = MemorySpace::none;
 
 private:
-    // One bit cell out, one read cell in (the received bit), one clock pulse with data unchanged.
+    // One bit cell out, one read cell in (its sample into slot), one clock pulse with data unchanged.
     void sendBit(int bit);
-    int readBit();
+    static constexpr int kReadBits = 16;
+    void readBit(int slot);
     void pulseClock();
 
     BoardLines& lines;

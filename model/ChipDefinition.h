@@ -3,6 +3,24 @@
 #include "model/Family.h"
 #include "model/Limits.h"
 
+// A value of the configuration word's code-protection field and the program range it
+// protects (cut at the part's last address: beyond it, nothing).
+struct ProtectionSetting {
+    int bits;
+    int first;
+    int last;
+};
+
+// Where a 14-bit type's configuration word keeps its protection (a bit at 0 protects): the
+// code-protection field (all ones: off; a listed setting: its range; any other value: all
+// program memory) and the data-protection bits. -1: not given, the algorithm's default.
+struct ProtectionBits {
+    int codeMask;
+    int settingCount;
+    ProtectionSetting settings[kProtectionSettings];
+    int dataMask;
+};
+
 struct ChipDefinition {
     char name[kNameLength];
     int pinout;
@@ -24,6 +42,7 @@ struct ChipDefinition {
     int mask2;               // its settable bits
     int calib;               // 14-bit: calibration word in configuration space (0 = none)
     int latch;               // words one programming cycle writes (1 when not given)
+    ProtectionBits protection;  // cp= and cpd= of pic.cfg
 };
 
 // Slot 0 is never offered: it holds the defaults, and the key lines outside any section.

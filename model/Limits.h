@@ -8,4 +8,5 @@ constexpr int kChipSlots = 256;     // slot 0 never used
 constexpr int kNameLength = 20;     // 19 characters and terminator
 constexpr int kDelayCount = 4;     // program word, EEPROM byte, erase, configuration word
 constexpr int kMaskCount = 20;
+constexpr int kProtectionSettings = 4;  // partial code-protection settings of a chip type
 constexpr int kPathLength = 260;

@@ -9,10 +9,12 @@ struct ProgrammerSettings {
     int maxerr = 4;
     int dumpsize = 31;  // stored as the dump length minus one
     int delay = 2;      // status reads per clock delay of the serial engine
-    // Port access method: "ppdev", "ppdev:DEVICE", "direct", "library:PATH"; empty = platform default.
+    // Port access method: "ppdev", "ppdev:DEVICE", "direct", "library:PATH", "ftdi", "ftdi:DEVICE"; empty = platform default.
     char access[kPathLength] = {};
     // VCD trace of the programming lines; empty = no trace.
     char trace[kPathLength] = {};
+    // The library behind access=ftdi; empty = libftdi1 by its usual name.
+    char ftdilib[kPathLength] = {};
 };
 
 // The potentiometer codes a supply calibration may give.

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "ops/Errors.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/ReadChip.h"
 #include "ops/algorithms/Algorithm.h"
 
@@ -48,6 +50,12 @@ void checkErased(Findings& findings, const MemoryCell* cells, int capacity, cons
 }  // namespace
 
 bool checkBlank(Session& s) {
+    // A protected chip reads zeros where it holds a program: never blank.
+    if (readChipProtection(s)) {
+        printProtectedRanges(s, "not verified");
+        noteProtected(s);
+        return false;
+    }
     auto chip = std::make_unique<MemoryImages>();
     if (!readChip(s, *chip)) return false;
     Findings findings(s);

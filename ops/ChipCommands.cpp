@@ -5,6 +5,7 @@
 #include "board/Shutdown.h"
 #include "ops/DeviceId.h"
 #include "ops/Operations.h"
+#include "ops/Protection.h"
 #include "ops/Recovery.h"
 #include "ops/algorithms/Algorithm.h"
 
@@ -13,6 +14,7 @@ namespace {
 // EP, EA: the counter read first is written back after the erase; an interrupt is looked at
 // only before the erase, which then runs to its end with the counter written back.
 void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
+    if (!s.algorithm().prepareErase(s)) return;
     readCycleCounter(s, s.chip.count);
     if (interruptStopRequested()) return;
     erase(s);
@@ -20,10 +22,12 @@ void eraseKeepingCounter(Session& s, void (*erase)(Session&)) {
     closeRecoveryNote(s);
 }
 
+void eraseProgramKeepingCounter(Session& s) { eraseKeepingCounter(s, eraseProgramMemory); }
+
 }  // namespace
 
 bool programChip(Session& s) {
-    if (!checkDeviceId(s)) return false;
+    if (!checkDeviceId(s) || refuseProtectedWrite(s)) return false;
     writeChip(s);
     return true;
 }
@@ -31,10 +35,12 @@ bool programChip(Session& s) {
 void eraseChip(Session& s, EraseKind kind) {
     if (!checkDeviceId(s)) return;
     switch (kind) {
-    case EraseKind::program: eraseKeepingCounter(s, eraseProgramMemory); break;
-    case EraseKind::data: eraseDataMemory(s); break;
+    case EraseKind::program: eraseSayingProtection(s, eraseProgramKeepingCounter); break;
+    case EraseKind::data: eraseSayingProtection(s, eraseDataMemory); break;
     case EraseKind::all: eraseKeepingCounter(s, eraseAllMemory); break;
     }
+    s.calibration.osccalForErase = -1;
+    s.calibration.eraseDropsOsccal = false;
 }
 
 void forceCycleCounter(Session& s, int count) {

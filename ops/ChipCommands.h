@@ -4,7 +4,9 @@
 #pragma once
 #include "ops/Session.h"
 
-// W and /P: the device-ID check, then the write. False when the check refused the chip.
+// W and /P: the device-ID check and the protection check, then the write. False when a check
+// refused the chip. A file that sets protection is written with it held: finishProtection
+// (ops/Protection.h) sets it after the read-backs.
 bool programChip(Session& s);
 
 enum class EraseKind { program, data, all };

@@ -4,6 +4,7 @@
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Errors.h"
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
@@ -44,12 +45,16 @@ bool checkDeviceId(Session& s) {
     const ChipDefinition& c = s.chip;
     if (c.devid == 0 || s.algorithm().core() == Core::none) return true;
     const int id = readDeviceId(s);
+    s.tally.deviceId = id;
     const int mask = comparedBits(s);
     if ((id & mask) == (c.devid & mask)) return true;
-    if (nobodyAnswers(s, id))
+    if (nobodyAnswers(s, id)) {
         printf("No chip answers in the socket (device ID reads 0x%04X)\n", id);
-    else
+        noteCause(s, Cause::noChip);
+    } else {
         printf("Wrong chip: device ID 0x%04X, %s has 0x%04X\n", id, c.name, c.devid);
+        noteCause(s, Cause::wrongChip);
+    }
     ++s.tally.errorTotal;
     return false;
 }

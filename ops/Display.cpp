@@ -57,7 +57,7 @@ namespace {
 void startDisplay(Session& s) {
     s.device.lines.dataLow();
     s.device.lines.clockLow();
-    delayMs(kLinesSettleMs);
+    s.device.lines.waitMs(kLinesSettleMs);
     s.board().powerUp();
 }
 

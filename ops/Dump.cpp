@@ -10,6 +10,7 @@
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Protection.h"
 #include "ops/Read14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
@@ -133,6 +134,7 @@ int dumpData14(Session& s, DumpRange range) {
 
 int dumpProgramMemory(Session& s, int adr1, int adr2, int from) {
     const DumpRange range = dumpRange(s, adr1, adr2, from);
+    announceProtectedProgram(s);
     beginDump(s);
     const int next = s.algorithm().dumpProgram(s, range);
     endDump(s);
@@ -142,6 +144,7 @@ int dumpProgramMemory(Session& s, int adr1, int adr2, int from) {
 int dumpDataMemory(Session& s, int adr1, int adr2, int from) {
     if (!hasEeprom(s)) return from;
     const DumpRange range = dumpRange(s, adr1, adr2, from);
+    announceProtectedData(s);
     beginDump(s);
     const int next = s.algorithm().dumpData(s, range);
     endDump(s);

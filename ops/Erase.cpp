@@ -34,7 +34,7 @@ bool storeCounterWord(Session& s, int countAddress, int word) {
     // The word holds 14 bits; the stop bit of the frame stays 0.
     s.engine().sendCommandWithData(kLoadProgramData, word);
     s.engine().sendCommand(kBeginProgramming);
-    delayMs(s.chip.delay[0]);
+    s.device.lines.waitMs(s.chip.delay[0]);
     if (s.engine().framing.endProgramming) s.engine().sendCommand(kEndProgramming);
     const int stored = s.engine().readData(kReadProgramData) & map14::kWordMask;
     s.board().powerDown();
@@ -53,7 +53,7 @@ void eraseProgramMemory(Session& s) {
     s.algorithm().eraseProgram(s);
     printf("done\r\n");
     s.board().powerDown();
-    delayMs(kEraseDoneMs);
+    s.device.lines.waitMs(kEraseDoneMs);
 }
 
 void eraseDataMemory(Session& s) {
@@ -63,7 +63,7 @@ void eraseDataMemory(Session& s) {
     s.algorithm().eraseData(s);
     printf("done\r\n");
     s.board().powerDown();
-    delayMs(kEraseDoneMs);
+    s.device.lines.waitMs(kEraseDoneMs);
 }
 
 void eraseAllMemory(Session& s) {

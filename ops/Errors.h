@@ -25,3 +25,10 @@ bool operationStopped(Session& s);
 void finishVerify(Session& s);
 // False, after printing the refusal, for a chip type without data EEPROM.
 bool hasEeprom(const Session& s);
+
+// Keeps cause as the session's outcome when it is worse than the one noted so far.
+void noteCause(Session& s, Cause cause);
+// Code protection stopped an operation or left memory unverified (status 4).
+void noteProtected(Session& s);
+// The session's outcome: the worst cause noted, a mismatch for any other failure counted.
+Cause sessionCause(const Session& s);

@@ -1,4 +1,5 @@
 // S and /R: the chip's memories into a HEX file the loader reads back.
+#include "ops/Errors.h"
 #include "ops/ReadChip.h"
 
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include "model/AddressMap.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/Protection.h"
 #include "ops/Read14.h"
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
+#include "platform/Progress.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ struct Fill {
 
 constexpr int kErasedByte14 = 0xFF;
 
-void showProgress(int address) { printf("Reading at adress: %04x\r", address); }
+void showProgress(int address) { progress("Reading at adress: %04x\r", address); }
 
 // The last address of a memory that an image of capacity cells from 0 can hold.
 int lastHeld(int last, int capacity) { return last < capacity ? last : capacity - 1; }
@@ -173,8 +176,15 @@ bool readChip(Session& s, MemoryImages& chip) {
 
 bool saveChip(Session& s, const char* fileName) {
     auto chip = std::make_unique<MemoryImages>();
-    if (!readChip(s, *chip) || !writeHexFile(fileName, s.algorithm().core(), *chip)) return false;
+    const bool protectedChip = readChipProtection(s);
+    if (!readChip(s, *chip)) return false;
+    s.algorithm().noteRead(s, *chip);
+    if (!writeHexFile(fileName, s.algorithm().core(), *chip)) return false;
     printf("Saved %d %s of program memory, %d of EEPROM to %s\n", programCells(s, *chip),
            s.algorithm().traits().programUnit, presentCells(chip->eeprom, kEepromCells), fileName);
+    if (protectedChip) {
+        printProtectedRanges(s, "saved as it reads (zeros)");
+        noteProtected(s);
+    }
     return true;
 }

@@ -11,6 +11,8 @@ struct RecoveryValues {
     int osccal = -1;
     int bandgap = -1;  // the configuration word's bits 13:12, in place
     int counter = -1;
+    // Kept from a read of the chip (S, /R, a write that set protection), not by an erase.
+    bool record = false;
 };
 
 // Name of the file in the configuration directory.
@@ -31,6 +33,11 @@ void closeRecoveryNote(Session& s);
 // read as erased (OSCCAL 0x3FFF or bandgap bits 11), they are replaced by the file's and the
 // line says so; a chip with sound values discards the file with a note.
 void recoverCalibration(Session& s, int& osccal, int& bandgap);
+// Family 4: the calibration of a chip read whole or about to be protected, kept for a later
+// erase of the protected chip (which cannot read it). A pending note of an erase stays.
+void keepCalibrationRecord(Session& s, int osccal, int bandgap);
+// The OSCCAL word the file keeps for this chip type, or -1.
+int recordedOsccal(const Session& s);
 // An erased counter word takes the file's counter for this chip type.
 void recoverCycleCounter(Session& s);
 

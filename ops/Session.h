@@ -7,6 +7,8 @@
 #include "model/ChipDefinition.h"
 #include "model/MemoryImage.h"
 #include "model/Settings.h"
+#include "ops/Outcome.h"
+#include "ops/ProtectionState.h"
 
 class Algorithm;
 
@@ -25,6 +27,15 @@ struct Tally {
     int errorTotal = 0;
     // A failed port access of the current command was reported (and counted).
     bool portFailureReported = false;
+    // The worst cause noted since the tally was last cleared.
+    Cause cause = Cause::none;
+    // For the chip's record: mismatches counted, the ID the last device-ID check read (-1:
+    // none read), and bit i set for each verify pass at VddTable[i] without a mismatch.
+    int mismatches = 0;
+    int deviceId = -1;
+    unsigned verifiedVoltages = 0;
+    // Code protection stopped an operation or left memory unverified (the batch status).
+    bool protectionStopped = false;
 };
 
 // The erase/write cycle count read from or to be written to the chip's counter word, and
@@ -40,6 +51,11 @@ struct CalibrationState {
     bool calibrationNoticed = false;
     // Family 4: the chip's bandgap bits, programmed in place of the file's.
     int savedBandgap = 0;
+    // Family 4: the OSCCAL word the last erase kept (-1: none); for the erase of a
+    // protected chip, the value it programs back (-1: read from the chip) or none at all.
+    int savedOsccal = -1;
+    int osccalForErase = -1;
+    bool eraseDropsOsccal = false;
 };
 
 // The recovery file (empty path: none is kept); whether this run wrote it, and whether a
@@ -65,6 +81,7 @@ struct Session {
     CycleCount counter;
     CalibrationState calibration;
     RecoveryNote recovery;
+    ProtectionRun protection;
 
     // Shorthands for the device's parts.
     SerialProgrammer& engine() { return device.engine; }

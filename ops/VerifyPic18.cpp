@@ -8,6 +8,7 @@
 #include "ops/Pic18.h"
 #include "ops/ReadChip.h"
 #include "ops/Walks.h"
+#include "platform/Progress.h"
 #include "ops/algorithms/Pic18Algorithm.h"
 
 using namespace pic18;
@@ -29,37 +30,28 @@ int configMask(const ChipDefinition& chip, int address) {
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
-// The configuration byte the file gives at address (the later one when it gives it
-// twice), or -1.
-int fileConfigByte(const MemoryImages& images, int address) {
-    int byte = -1;
-    for (int i = 0; i < kConfigCells && images.config[i].present; ++i)
-        if (images.config[i].address == address) byte = images.config[i].value;
-    return byte;
-}
-
-// The mismatch line and its count; true when the run must stop. A failed port access
-// stops it without the line: what was read is no reading of the chip.
-bool reportByteMismatch(Session& s, int address, int expected, int actual) {
-    if (portAccessFailed(s)) return true;
-    printf(kByteError, address, expected, actual);
-    return countMismatch(s, true);
-}
-
-// Each returns false after a break-off.
+// Each returns false after a break-off. Program memory goes in runs of consecutive bytes
+// whose reads are sent together, then compared.
 bool verifyProgramMemory(Session& s) {
     int address = nextProgramByte(s.images, 0);
     if (address < kProgramCells) s.engine().setTablePointer(address);
-    printf("Checking program memory at adress: ");
+    progress("Checking program memory at adress: ");
     while (address < kProgramCells) {
         if (interruptStopRequested()) return false;
-        const int actual = s.engine().readData(kTableRead);
-        const int expected = s.images.program[address].value;
-        printf("%04x\b\b\b\b", address);
-        if (actual != expected && reportByteMismatch(s, address, expected, actual)) return false;
-        if (portAccessFailed(s)) return false;
-        const int next = nextProgramByte(s.images, address + 1);
-        if (next < kProgramCells && next != address + 1) s.engine().setTablePointer(next);
+        int run = 0;
+        do s.engine().readLater(kTableRead, ++run);
+        while (run < SerialProgrammer::kLaterReads && address + run < kProgramCells &&
+               s.images.program[address + run].present);
+        for (int i = 1; i <= run; ++i, ++address) {
+            const int actual = s.engine().laterValue(i);
+            const int expected = s.images.program[address].value;
+            progress("%04x\b\b\b\b", address);
+            const bool compared = !s.protection.found.covers(address);
+            if (compared && actual != expected && reportByteMismatch18(s, address, expected, actual)) return false;
+            if (portAccessFailed(s)) return false;
+        }
+        const int next = nextProgramByte(s.images, address);
+        if (next < kProgramCells && next != address) s.engine().setTablePointer(next);
         address = next;
     }
     printf("\rChecking program memory - complete!             \n");
@@ -74,13 +66,14 @@ bool verifyIdLocations(Session& s) {
         if (cell.address != pointer) s.engine().setTablePointer(cell.address);
         const int actual = s.engine().readData(kTableRead);
         pointer = cell.address + 1;
-        if (actual != cell.value && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (actual != cell.value && reportByteMismatch18(s, cell.address, cell.value, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
     return true;
 }
 
 bool verifyDataEeprom(Session& s) {
+    if (s.protection.found.data) return true;
     selectDataEeprom(s.engine());
     for (int i = 0; i < kEepromCells && s.images.eeprom[i].present; ++i) {
         if (interruptStopRequested()) return false;
@@ -88,16 +81,26 @@ bool verifyDataEeprom(Session& s) {
         const int e = eepromAddress(cell);
         if (e < 0) continue;
         const int actual = readEepromByte(s.engine(), e);
-        printf("Checking EEPROM at adress: %02x", e);
+        progress("Checking EEPROM at adress: %02x", e);
         if (actual != cell.value) {
+            if (quietProgress()) printf("Checking EEPROM at adress: %02x", e);
             printf("=>Error! Expected: 0x%02X  Actual: 0x%02X\r\n", cell.value, actual);
             if (countMismatch(s, true)) return false;
         }
-        printf("\r");
+        progress("\r");
         if (portAccessFailed(s)) return false;
     }
     printf("Checking EEPROM memory  - complete!\n");
     return true;
+}
+
+// The configuration byte the file gives at address (the later one when it gives it
+// twice), or -1.
+int fileConfigByte(const MemoryImages& images, int address) {
+    int byte = -1;
+    for (int i = 0; i < kConfigCells && images.config[i].present; ++i)
+        if (images.config[i].address == address) byte = images.config[i].value;
+    return byte;
 }
 
 // The configuration cells verify compares: the file's as it gives them, or, where a byte
@@ -125,9 +128,11 @@ bool verifyConfiguration(Session& s, const Pic18Algorithm& generation) {
         const MemoryCell& cell = image[i];
         const int mask = configMask(s.chip, cell.address);
         const int actual = s.engine().readData(kTableRead) & mask;
+        const int shown =
+            s.protection.holdProtection ? s.algorithm().unprotectedConfig(s, cell.address, cell.value) : cell.value;
         const MemoryCell* next = i + 1 < count ? &image[i + 1] : nullptr;
         if (next && next->address != cell.address + 1) s.engine().setTablePointer(next->address);
-        if (actual != (cell.value & mask) && reportByteMismatch(s, cell.address, cell.value, actual)) return false;
+        if (actual != (shown & mask) && reportByteMismatch18(s, cell.address, shown, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
     printf("\rChecking config memory  - complete!\n");
@@ -135,6 +140,12 @@ bool verifyConfiguration(Session& s, const Pic18Algorithm& generation) {
 }
 
 }  // namespace
+
+bool reportByteMismatch18(Session& s, int address, int expected, int actual) {
+    if (portAccessFailed(s)) return true;
+    printf(kByteError, address, expected, actual);
+    return countMismatch(s, true);
+}
 
 void verifyPic18(Session& s, const Pic18Algorithm& generation) {
     s.board().powerUp();

@@ -12,6 +12,9 @@ bool readChip14(Session& s, MemoryImages& chip);
 int dumpProgram14(Session& s, DumpRange range);
 int dumpData14(Session& s, DumpRange range);
 int readDeviceId14(Session& s);
+// After a write with the protection held: the file's configuration word programmed and read
+// back; false after the mismatch line.
+bool protect14(Session& s);
 // The configuration area 0x2000..0x2007 and the configuration word's bits; returns the word.
 int listConfigArea(Session& s);
 
@@ -26,3 +29,10 @@ int dumpData18(Session& s, DumpRange range);
 int readDeviceId18(Session& s);
 void showIdLocations18(Session& s);
 void showConfiguration18(Session& s);
+// After a write with the protection held: the file's protection bytes programmed and read
+// back; false after the mismatch line.
+bool protectPic18(Session& s, const Pic18Algorithm& generation);
+// The mismatch line of a byte and its count; true when the run must stop.
+bool reportByteMismatch18(Session& s, int address, int expected, int actual);
+// CONFIG5L and CONFIG5H (the code- and data-protection bits) as one word, 5H high.
+int readProtectionBytes18(Session& s);

@@ -1,22 +1,24 @@
 #include <cstdio>
 
 #include "board/Shutdown.h"
+#include "model/AddressMap.h"
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Recovery.h"
 #include "ops/Walk14.h"
 #include "ops/Walks.h"
 #include "ops/algorithms/Algorithm.h"
+#include "platform/Progress.h"
 
 namespace {
 
 bool writeProgramCell(Session& s, const MemoryCell& cell) {
     if (isKeptCalibration(s, cell, "written")) return false;
     if (s.engine().readWord() == cell.value) {
-        printf("Skiping at adress: %04x\r", cell.address);
+        progress("Skiping at adress: %04x\r", cell.address);
         return false;
     }
-    printf("Writing at adress: %04x\r", cell.address);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(cell.value, s.chip.delay[0]);
     const int actual = s.engine().readWord();
     if (actual == cell.value) return false;
@@ -25,10 +27,10 @@ bool writeProgramCell(Session& s, const MemoryCell& cell) {
 
 bool writeEepromCell(Session& s, const MemoryCell& cell) {
     if ((s.engine().readWord() & 0xFF) == cell.value) {
-        printf("Skiping at adress: %04x\r", cell.address);
+        progress("Skiping at adress: %04x\r", cell.address);
         return false;
     }
-    printf("Writing at adress: %04x\r", cell.address);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(cell.value, s.chip.delay[1]);
     const int actual = s.engine().readWord() & 0xFF;
     if (actual == cell.value) return false;
@@ -41,7 +43,8 @@ bool writeConfigCell(Session& s, const MemoryCell& cell) {
     const bool configWord = cell.address == c.config;
     int value = cell.value;
     if (configWord) value = s.algorithm().programmedConfigWord(s, value);
-    printf("Writing at adress: %04x\r", cell.address);
+    if (s.protection.holdProtection) value = s.algorithm().unprotectedConfig(s, cell.address, value);
+    progress("Writing at adress: %04x\r", cell.address);
     s.engine().programWord(value, c.delay[0]);
     int actual = s.engine().readWord();
     if (configWord) {
@@ -75,12 +78,29 @@ void write14(Session& s) {
                           walkRegion(s, Region14::config, writeConfigCell);
     if (complete) {
         s.board().powerDown();
-        printf("Writing complete.      \r");
+        rewritableLine("Writing complete.      \r");
     } else if (interruptStopRequested()) {
         s.board().powerDown();  // the counter write starts from a fresh power-up
     }
     if ((complete || s.algorithm().erasesBeforeWrite()) && !portAccessFailed(s)) storeIncrementedCounter(s);
     closeRecoveryNote(s);
+}
+
+bool protect14(Session& s) {
+    const ChipDefinition& c = s.chip;
+    int value = 0;
+    for (const MemoryCell& cell : s.images.config)
+        if (cell.present && cell.address == c.config) value = s.algorithm().programmedConfigWord(s, cell.value);
+    s.engine().setSpace(MemorySpace::config);
+    s.board().powerUp();
+    loadConfigurationAddress(s);
+    s.engine().advanceAndRead(c.config - map14::kConfigBase);
+    s.engine().programWord(value, c.delay[0]);
+    const int actual = s.engine().readWord() & c.mask[0];
+    s.board().powerDown();
+    if (actual == (value & c.mask[0])) return true;
+    reportMismatch(s, Region14::config, c.config, value & c.mask[0], actual);
+    return false;
 }
 
 void writeChip(Session& s) {

@@ -7,6 +7,7 @@
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
+#include "platform/Progress.h"
 #include "ops/algorithms/Pic18Algorithm.h"
 
 using namespace pic18;
@@ -93,7 +94,7 @@ void writeProgramMemory(const Writer& w) {
         else s.engine().setTablePointer(b);
         writeBlock(w, words, rowWords);
         pointer = b + rowBytes - 2;  // the row's last write does not move it on
-        printf("\rWriting program memory at adress %04x", b);
+        progress("\rWriting program memory at adress %04x", b);
     }
     if (operationStopped(s)) return;
     printf("\rWriting program memory  - complete!         \n");
@@ -116,7 +117,7 @@ void writeEepromByte(const Writer& w, int e, int value) {
     engine.core(kNop);
     engine.programHold(Hold::afterClock, s.chip.delay[1]);
     engine.core(kBcfWren);
-    printf("\rWriting EEPROM memory at adress %04x", e);
+    progress("\rWriting EEPROM memory at adress %04x", e);
 }
 
 // Every cell of the compacted image, one for each address the file gives.
@@ -148,8 +149,17 @@ void writeIdLocations(const Writer& w) {
     printf("\rWriting ID loc memory   - complete!\n");
 }
 
-// Each configuration byte by its own address, as the generation sends what the file gives
-// or leaves out.
+// One configuration byte (-1: the file leaves it out) at the table pointer, which moves on,
+// sent as the generation sends it.
+void writeConfigByte(const Writer& w, int address, int byte) {
+    const int data = w.generation.configData(w.s.chip, address - map18::kConfigBase, byte);
+    w.s.engine().sendCommandWithData(kTableWriteProgram, data);
+    w.hold();
+    w.s.engine().core(kIncfTblptrl);
+}
+
+// Each configuration byte by its own address. While the protection is held, its bits go
+// as 1.
 void writeConfiguration(const Writer& w) {
     Session& s = w.s;
     selectWrites(w, true);
@@ -158,16 +168,53 @@ void writeConfiguration(const Writer& w) {
     for (const int offset : kConfigWriteOrder) {
         const int address = map18::kConfigBase + offset;
         if (pointer != address) s.engine().setTablePointer(address);
-        const int data = w.generation.configData(s.chip, offset, imageByte(s.images.config, address));
-        s.engine().sendCommandWithData(kTableWriteProgram, data);
-        w.hold();
-        s.engine().core(kIncfTblptrl);
+        int byte = imageByte(s.images.config, address);
+        if (byte >= 0 && s.protection.holdProtection) byte = s.algorithm().unprotectedConfig(s, address, byte) & 0xFF;
+        writeConfigByte(w, address, byte);
         pointer = address + 1;
     }
     printf("\rWriting config memory   - complete!\n");
 }
 
+// The protection bytes in the order the chip takes them (CONFIG6H with WRTC last).
+constexpr int kProtectionBytes[] = {map18::kConfigBase + 8, map18::kConfigBase + 9, map18::kConfigBase + 11};
+
 }  // namespace
+
+bool protectPic18(Session& s, const Pic18Algorithm& generation) {
+    const Writer writer{s, generation};
+    s.board().powerUp();
+    selectWrites(writer, true);
+    for (const int address : kProtectionBytes) {
+        const int byte = imageByte(s.images.config, address);
+        if (byte < 0) continue;
+        s.engine().setTablePointer(address);
+        writeConfigByte(writer, address, byte);
+    }
+    bool taken = true;
+    for (const int address : kProtectionBytes) {
+        const int byte = imageByte(s.images.config, address);
+        if (byte < 0) continue;
+        const int mask = s.chip.mask[address - map18::kConfigBase];
+        s.engine().setTablePointer(address);
+        const int actual = readTableByte(s.engine()) & mask;
+        if (actual != (byte & mask)) {
+            reportByteMismatch18(s, address, byte & mask, actual);
+            taken = false;
+        }
+    }
+    s.board().powerDown();
+    return taken;
+}
+
+int readProtectionBytes18(Session& s) {
+    s.board().powerUp();
+    s.engine().setTablePointer(map18::kConfigBase + 8);
+    const int low = readTableByte(s.engine());
+    const int high = readTableByte(s.engine());
+    s.board().powerDown();
+    return high << 8 | low;
+}
 
 // An interrupt stops the write between blocks and sections; the chip holds no value that
 // the erase would take for good.

@@ -7,6 +7,14 @@ namespace {
 constexpr int kStatusMask = 0xF8;
 constexpr int kControlMask = 0x1F;
 
+int masked(int reg, int value) {
+    if (reg == kStatusRegister) return value & kStatusMask;
+    if (reg == kControlRegister) return value & kControlMask;
+    return value;
+}
+
+bool isRegister(int reg) { return reg >= kDataRegister && reg <= kControlRegister; }
+
 }  // namespace
 
 void ParallelPort::attach(PortAccess* backend) {
@@ -35,17 +43,73 @@ bool ParallelPort::close() {
     return true;
 }
 
+
 int ParallelPort::readRegister(int reg) {
-    if (!access || reg < kDataRegister || reg > kControlRegister) return 0;
+    if (!access || !isRegister(reg)) return 0;
     int value;
     {
         BackendCall call;
         value = access->readByte(static_cast<uint16_t>(baseAddress + reg));
     }
     noteFailure();
-    if (reg == kStatusRegister) return value & kStatusMask;
-    if (reg == kControlRegister) return value & kControlMask;
-    return value;
+    return masked(reg, value);
+}
+
+void ParallelPort::timingReads(int reg, int count) {
+    if (!access || !isRegister(reg)) return;
+    {
+        BackendCall call;
+        access->timingReads(static_cast<uint16_t>(baseAddress + reg), count);
+    }
+    noteFailure();
+}
+
+void ParallelPort::sampleRegister(int reg, int slot) {
+    if (!access || !isRegister(reg)) return;
+    {
+        BackendCall call;
+        access->sample(static_cast<uint16_t>(baseAddress + reg), slot);
+    }
+    noteFailure();
+}
+
+int ParallelPort::sampledRegister(int reg, int slot) {
+    if (!access || !isRegister(reg)) return 0;
+    int value;
+    {
+        BackendCall call;
+        value = access->sampled(slot);
+    }
+    noteFailure();
+    return masked(reg, value);
+}
+
+void ParallelPort::flush() {
+    if (!access) return;
+    {
+        BackendCall call;
+        access->flush();
+    }
+    noteFailure();
+}
+
+void ParallelPort::settle() {
+    if (!access) return;
+    {
+        BackendCall call;
+        access->settle();
+    }
+    noteFailure();
+}
+
+void ParallelPort::waitMs(int ms) {
+    settle();
+    delayMs(ms);
+}
+
+void ParallelPort::waitMicroseconds(int us) {
+    settle();
+    delayMicroseconds(us);
 }
 
 void ParallelPort::writeRegister(int reg, int value) {

@@ -25,6 +25,22 @@ public:
     void setBit(int reg, int bit);
     void clearBit(int reg, int bit);
     int testBit(int reg, int bit);
+    // Gathered accesses (see PortAccess): reads that only spend time, a read kept in a slot
+    // and its value later (masked like readRegister), sending what was gathered, and sending
+    // it and waiting until the lines have changed.
+    void timingReads(int reg, int count);
+    void sampleRegister(int reg, int slot);
+    int sampledRegister(int reg, int slot);
+    void flush();
+    void settle();
+    // settle, then delayMs.
+    void waitMs(int ms);
+    // settle, then delayMicroseconds.
+    void waitMicroseconds(int us);
+    // The adapter's name for an access that sits at no port address, else nullptr.
+    const char* adapterName() const { return access ? access->adapterName() : nullptr; }
+    // Whether the backend gathers its accesses (see PortAccess).
+    bool gathers() const { return access && access->gathers(); }
     // Why a read or write of the registers failed since the open or the last clear (the
     // backend's reason); nullptr while every access went through.
     const char* accessFailure() const { return failure; }

@@ -7,3 +7,9 @@ void PortAccess::noteAccessFailure(const char* format, unsigned address, const c
     snprintf(accessReason, sizeof accessReason, format, address, detail);
     accessFailed = true;
 }
+
+void PortAccess::noteAccessFailure(const char* reason) {
+    if (accessFailed) return;
+    snprintf(accessReason, sizeof accessReason, "%s", reason);
+    accessFailed = true;
+}

@@ -67,6 +67,18 @@ PortAccess* PortBackends::inpoutAt(const char* path) {
     return &inpout;
 }
 
+// The library beside the executable when named (or at its absolute path), else libftdi1's
+// own name on the system's search path.
+PortAccess* PortBackends::ftdiWith(const char* selector, const char* library) {
+    char named[kPathLength];
+    trimmed(library, named);
+    std::string file;
+    if (named[0] && !besideExecutable(named, file)) return unknownDirectory();
+    ftdi.setLibrary(file.c_str(), named[0] != '\0');
+    ftdi.setSelector(selector);
+    return &ftdi;
+}
+
 PortAccess* PortBackends::platformDefault(bool runningOnNT) {
 #ifdef _WIN32
     if (runningOnNT) return libraryAt("WINIO.dll");
@@ -92,10 +104,17 @@ PortAccess* PortBackends::chosenAccess(const PortChoice& choice) {
     }
     if (const char* path = argumentOf(value, "inpout"); path && (path[-1] != ':' || *path))
         return inpoutAt(*path ? path : kInpOutLibrary);
+    if (const char* selector = argumentOf(value, "ftdi")) {
+        if (selector[-1] == ':' && *selector == '\0') {
+            printf("No device after ftdi: in fenwax.cfg (e.g. access=ftdi:i:0x0403:0x6014)\n");
+            return nullptr;
+        }
+        return ftdiWith(selector, choice.ftdilib);
+    }
     const char* path = argumentOf(value, "library");
     if (path && *path) return libraryAt(path);
     printf("Unknown port access in fenwax.cfg: access=%s (use ppdev, ppdev:DEVICE, direct, library:PATH, "
-           "inpout or inpout:PATH)\n",
+           "inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n",
            value);
     return nullptr;
 }

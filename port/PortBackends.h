@@ -1,6 +1,7 @@
 // Choosing the port access method named in fenwax.cfg.
 #pragma once
 #include "port/DirectAccess.h"
+#include "port/FtdiAccess.h"
 #include "port/InpOutAccess.h"
 #include "port/LibraryAccess.h"
 #include "port/PortAccess.h"
@@ -18,6 +19,8 @@ struct PortChoice {
     const char* keep[3] = {};
     // The lines a trace shows (needed only with a trace).
     const TraceAccess::Layout* traceLayout = nullptr;
+    // ftdilib= value: the library of access=ftdi; empty = libftdi1's usual name.
+    const char* ftdilib = "";
 };
 
 // Holds every backend; one of them serves the run.
@@ -33,10 +36,12 @@ private:
     PortAccess* platformDefault(bool runningOnNT);
     PortAccess* libraryAt(const char* path);
     PortAccess* inpoutAt(const char* path);
+    PortAccess* ftdiWith(const char* selector, const char* library);
 
     PpdevAccess ppdev;
     DirectAccess direct;
     LibraryAccess library;
     InpOutAccess inpout;
+    FtdiAccess ftdi;
     TraceAccess trace;
 };

@@ -41,6 +41,7 @@ const char* TraceAccess::failureDetail() const { return detail.empty() ? inner->
 
 bool TraceAccess::open() {
     detail.clear();
+    inner->watch(this);
     if (!inner->open()) return false;
     fd = createFile(path.c_str());
     if (fd < 0) {
@@ -76,21 +77,33 @@ void TraceAccess::selectBase(uint16_t address) {
 void TraceAccess::close() {
     inner->close();
     if (fd < 0) return;
-    flush();
+    writeOut();
     closeFile(fd);
     fd = -1;
 }
 
 uint8_t TraceAccess::readByte(uint16_t address) {
     const uint8_t value = inner->readByte(address);
-    record(address - base, value);
+    if (!inner->gathers()) record(address - base, value);
     return value;
 }
 
 void TraceAccess::writeByte(uint16_t address, uint8_t value) {
     inner->writeByte(address, value);
-    record(address - base, value);
+    if (!inner->gathers()) record(address - base, value);
 }
+
+void TraceAccess::timingReads(uint16_t address, int count) {
+    if (inner->gathers()) inner->timingReads(address, count);
+    else PortAccess::timingReads(address, count);
+}
+
+void TraceAccess::sample(uint16_t address, int slot) {
+    if (inner->gathers()) inner->sample(address, slot);
+    else PortAccess::sample(address, slot);
+}
+
+uint8_t TraceAccess::sampled(int slot) { return inner->gathers() ? inner->sampled(slot) : PortAccess::sampled(slot); }
 
 void TraceAccess::record(int reg, uint8_t value) {
     if (fd < 0) return;
@@ -122,7 +135,7 @@ void TraceAccess::change(int line, int level) {
 
 void TraceAccess::put(const char* text) {
     const size_t n = strlen(text);
-    if (used + n > sizeof buffer) flush();
+    if (used + n > sizeof buffer) writeOut();
     memcpy(buffer + used, text, n);
     used += n;
 }
@@ -140,7 +153,7 @@ void TraceAccess::putNumber(uint64_t n) {
 
 // A trace that cannot be written (a full disk, /dev/full) is said once and given up; the
 // program goes on without it.
-void TraceAccess::flush() {
+void TraceAccess::writeOut() {
     size_t done = 0;
     while (done < used) {
         const int n = writeBytes(fd, buffer + done, used - done);

@@ -17,7 +17,7 @@ struct TracedLine {
     bool inverted;
 };
 
-class TraceAccess : public PortAccess {
+class TraceAccess : public PortAccess, private AccessWatcher {
 public:
     static constexpr int kLines = 10;
     using Layout = TracedLine[kLines];
@@ -35,13 +35,23 @@ public:
     }
     void selectBase(uint16_t base) override;
     ExtraBases extraBases() const override { return inner->extraBases(); }
+    const char* adapterName() const override { return inner->adapterName(); }
+    // An inner backend that gathers its accesses is handed them; what it did is dumped when
+    // it tells (the edges in order, stamped with the time they became known).
+    void timingReads(uint16_t address, int count) override;
+    void sample(uint16_t address, int slot) override;
+    uint8_t sampled(int slot) override;
+    void flush() override { inner->flush(); }
+    void settle() override { inner->settle(); }
+    bool gathers() const override { return inner->gathers(); }
 
 private:
+    void accessed(uint16_t address, uint8_t value) override { record(address - base, value); }
     void record(int reg, uint8_t value);
     void change(int line, int level);
     void put(const char* text);
     void putNumber(uint64_t n);
-    void flush();
+    void writeOut();
 
     PortAccess* inner = nullptr;
     const TracedLine* traced = nullptr;

@@ -43,6 +43,7 @@ deb=$root/build-package/tolbrun_${version}_$(dpkg --print-architecture).deb
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] ||
   fail "packaging/changelog has no entry for $version on top"
 expect_in "$(dpkg-deb -f "$deb" Depends)" "libc6" "Depends"
+expect_in "$(dpkg-deb -f "$deb" Suggests)" "libftdi1-2" "Suggests"
 expect_in "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" "/etc/tolbrun/pic.cfg" "conffiles"
 lintian --fail-on error,warning "$deb"
 
@@ -63,6 +64,8 @@ for file in etc/tolbrun/pic.cfg usr/bin/tolbrun-demo usr/lib/tolbrun/sim/libsimb
             usr/share/doc/tolbrun/examples/blink84.hex; do
   [ -e "$dest/$file" ] || fail "no /$file in the package"
 done
+expect_in "$(cat "$dest/usr/lib/udev/rules.d/60-tolbrun-parport.rules")" \
+  'ATTR{idVendor}=="0403", ATTR{idProduct}=="6014", TAG+="uaccess"' "the udev rule"
 [ -z "$(find "$dest" -name fenwax.cfg -not -path '*/sim/*' -not -path '*/examples/*')" ] ||
   fail "a fenwax.cfg outside the simulated board and the examples"
 

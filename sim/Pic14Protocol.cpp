@@ -98,10 +98,10 @@ int Pic14Protocol::readValue(int code) const {
     const SimChip& chip = socket.chip;
     if (code == ReadData) {
         if (chip.type().eepromSize == 0) return kWordMask;
-        return socket.sense(dataAddress(), chip.cell(dataAddress())) & 0xFF;
+        return socket.sense(dataAddress(), chip.readCell(dataAddress())) & 0xFF;
     }
     uint32_t address = configSpace ? counter : programAddress();
-    int value = chip.cell(address);
+    int value = chip.readCell(address);
     if (value < 0) return kWordMask;  // configuration space beyond 0x2007
     return socket.sense(address, value) & kWordMask;
 }
@@ -161,16 +161,22 @@ void Pic14Protocol::bulkErase(SimClock::time_point now, int code) {
     if (family() == 1) closeStep = 1;
     bool data = family() == 1 ? latchForData : code == BulkEraseData;
     bool everything = family() == 1 ? configSpace && counter == kConfigWord14 : family() == 2 || configSpace;
+    // Family 4: in configuration space the code erase keeps the data protection, which the
+    // data erase there lifts.
+    bool liftsData = family() == 4 && configSpace;
     if (data) {
-        startCycle(now, true, type.eraseMs, "data memory", [this, &chip] {
+        startCycle(now, true, type.eraseMs, "data memory", [this, &chip, liftsData] {
             chip.eraseData();
+            if (liftsData) chip.liftDataProtection();
             socket.erased("data memory");
         });
     } else if (everything) {
         bool withData = family() == 1 && type.fullEraseWipesData;
-        startCycle(now, true, type.eraseMs, "chip", [this, &chip, withData] {
+        startCycle(now, true, type.eraseMs, "chip", [this, &chip, withData, liftsData] {
+            const int word = chip.stored(kConfigWord14);
             chip.eraseProgram();
             chip.eraseConfigAndIds();
+            if (liftsData) chip.keepDataProtection(word);
             if (withData) chip.eraseData();
             socket.erased(withData ? "program memory, configuration word, ID words and data memory"
                                    : "program memory, configuration word and ID words");

@@ -119,7 +119,7 @@ void Pic18Protocol::commandDecoded(SimClock::time_point now) {
             reading = true;
             break;
         case TableRead: {
-            int value = socket.chip.readProtected18(tblptr) ? 0 : socket.chip.cell(tblptr);
+            int value = socket.chip.readCell(tblptr);
             readByte = value < 0 ? 0xFF : socket.sense(tblptr, value) & 0xFF;
             tblptr = (tblptr + 1) & 0x3FFFFF;
             reading = true;
@@ -225,8 +225,7 @@ void Pic18Protocol::setEecon1Bit(SimClock::time_point now, int bit, bool on) {
         advance(now);
         if (eepromBusy) finishEepromWrite(now, false, "EEPROM read during the write");
         uint32_t address = kEepromBase18 + eeadr;
-        int value = socket.chip.cell(address);
-        if (socket.chip.readProtected18(address)) value = 0;
+        int value = socket.chip.readCell(address);
         eedata = static_cast<uint8_t>(value < 0 ? 0xFF : socket.sense(address, value));
         return;
     }

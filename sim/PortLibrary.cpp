@@ -4,17 +4,14 @@
 // Its configuration is simboard.cfg beside the library, or the file TOLBRUN_SIMBOARD names.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
-#include "sim/SimBoard.h"
+#include "sim/BoardLibrary.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #define SIM_EXPORT extern "C" __declspec(dllexport)
 #define SIM_CALL __stdcall
 #else
-#include <dlfcn.h>
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 #define SIM_CALL
 #endif
@@ -23,40 +20,9 @@ namespace {
 
 std::unique_ptr<SimBoard> board;
 
-std::filesystem::path libraryDirectory() {
-#ifdef _WIN32
-    HMODULE module = nullptr;
-    char path[MAX_PATH] = "";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(&libraryDirectory), &module))
-        GetModuleFileNameA(module, path, sizeof path);
-    return std::filesystem::path(path).parent_path();
-#else
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&libraryDirectory), &info) || !info.dli_fname) return {};
-    return std::filesystem::absolute(info.dli_fname).parent_path();
-#endif
-}
-
-std::unique_ptr<SimBoard> createBoard() {
-    if (const char* named = getenv("TOLBRUN_SIMBOARD"); named && *named)
-        return std::make_unique<SimBoard>(std::filesystem::path(named));
-    std::filesystem::path dir = libraryDirectory();
-    std::filesystem::path file = dir / "simboard.cfg";
-    if (std::filesystem::exists(file)) return std::make_unique<SimBoard>(file);
-    SimConfig defaults;
-    defaults.state = dir / "simchip.hex";
-    defaults.log = dir / "simboard.log";
-    return std::make_unique<SimBoard>(defaults);
-}
-
 bool openBoard() {
-    if (board) return true;
-    board = createBoard();
-    if (board->open()) return true;
-    fprintf(stderr, "%s\n", board->failureDetail());
-    board.reset();
-    return false;
+    if (!board) board = openLibraryBoard();
+    return board != nullptr;
 }
 
 }  // namespace

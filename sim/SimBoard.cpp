@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "sim/Pic14FlashProtocol.h"
 #include "sim/Pic14Protocol.h"
@@ -60,6 +62,36 @@ void SimBoard::setUp() {
     if (!config.log.empty()) log.openFile(config.log);
     volts = supplyForPotentiometer(config.vdd, potValue);
     writeMeter();
+    boardConfig = config;
+    checkSocket();
+    if (!chipInSocket && failure.empty()) insertChip(false);
+}
+
+void SimBoard::checkSocket() {
+    if (config.socket.empty()) return;
+    std::ifstream in(config.socket, std::ios::binary);
+    if (!in) return;  // nobody put a chip in: the one there stays
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str() == socketText) return;
+    socketText = text.str();
+    SimConfig next = boardConfig;
+    next.faults.clear();
+    next.devid = -1;
+    std::string error;
+    if (!SimConfig::parse(socketText, config.socket.parent_path(), next, error)) {
+        log.violation("socket-file", "%s %s: the chip stays", config.socket.string().c_str(), error.c_str());
+        return;
+    }
+    if (chipInSocket) saveState();
+    config = next;
+    protocol.reset();
+    socket.reset();
+    chipInSocket.reset();
+    insertChip(true);
+}
+
+void SimBoard::insertChip(bool byOperator) {
     if (config.chip == "none") {
         log.event("board at 0x%03X, socket empty", config.port);
         return;
@@ -87,7 +119,10 @@ void SimBoard::setUp() {
     if (config.state.empty()) why = "no state file";
     else if (chipInSocket->loadState(config.state, why)) why = "state from " + config.state.string();
     else chipInSocket->factoryReset();
-    log.event("board at 0x%03X, %s in socket wiring %d (%s)", config.port, type->name, config.wiring, why.c_str());
+    if (!why.starts_with("state from "))
+        for (const auto& [address, value] : config.preload) chipInSocket->setCell(address, value);
+    log.event("board at 0x%03X, %s %s socket wiring %d (%s)", config.port, type->name, byOperator ? "put in" : "in",
+              config.wiring, why.c_str());
 }
 
 bool SimBoard::open() {
@@ -179,6 +214,7 @@ void SimBoard::potentiometerFrameEnd() {
 }
 
 void SimBoard::updatePower(SimClock::time_point now) {
+    if (!active && (data & wiringLines(config.wiring)) == wiringLines(config.wiring)) checkSocket();
     uint8_t mine = wiringLines(config.wiring);
     bool on = chipPresent() && (data & mine) == mine && volts >= kDeadVolts;
     if ((data & 0x0F & ~mine) && (data & mine) == mine)

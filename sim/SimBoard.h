@@ -44,6 +44,9 @@ public:
 
 private:
     void setUp();
+    void insertChip(bool byOperator);
+    // A changed socket file: the chip it describes replaces the one in the socket.
+    void checkSocket();
     void writeData(uint8_t value, SimClock::time_point now);
     void writeControl(uint8_t value, SimClock::time_point now);
     void potentiometerFrameEnd();
@@ -56,6 +59,8 @@ private:
     void checkContention();
 
     SimConfig config;
+    SimConfig boardConfig;     // as simboard.cfg gives it, before any socket file
+    std::string socketText;    // the socket file as last read
     std::string failure;
     SimLog log;
     std::unique_ptr<SimChip> chipInSocket;

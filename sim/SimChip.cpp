@@ -1,6 +1,8 @@
 #include "sim/SimChip.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 
@@ -154,9 +156,6 @@ bool SimChip::codeProtected() const {
     return kind->flash && !(config[kConfigWord14 - kConfigBase14] & kind->flash->codeProtect);
 }
 
-bool SimChip::dataProtected() const {
-    return kind->flash && !(config[kConfigWord14 - kConfigBase14] & kind->flash->dataProtect);
-}
 
 int SimChip::cell(uint32_t address) const {
     if (pic18()) {
@@ -208,6 +207,90 @@ bool SimChip::setCell(uint32_t address, int value) {
         eeprom[address - kEepromBase14] = static_cast<uint8_t>(value);
     else return false;
     return true;
+}
+
+namespace {
+
+constexpr uint32_t kCp5L = kConfigBase18 + 8;  // CONFIG5L: one bit a block
+constexpr uint32_t kCp5H = kConfigBase18 + 9;  // CONFIG5H: bit 6 boot block, bit 7 EEPROM
+constexpr int kCpdBit14 = 0x0100;
+
+bool named(const ChipType& type, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (std::string(type.name) == name) return true;
+    return false;
+}
+
+// The code-protection field of a 14-bit type's configuration word.
+int codeField14(const ChipType& type) {
+    if (type.family == 2) return 0x0010;
+    if (type.family == 4) return 0x0080;
+    if (named(type, {"16f83", "16f84", "16f84a"})) return 0x3FF0;
+    if (named(type, {"16f627", "16f628"})) return 0x3C00;
+    return 0x3030;  // 16F87x
+}
+
+bool hasDataProtection(const ChipType& type) {
+    return type.family == 4 || (type.family == 1 && !named(type, {"16f83", "16f84", "16f84a"}));
+}
+
+}  // namespace
+
+bool SimChip::protectedRange14(uint32_t& first, uint32_t& last) const {
+    const int field = codeField14(*kind);
+    const int value = config[7] & field;
+    const uint32_t end = kind->programSize - 1;
+    if (value == field) return false;
+    first = 0;
+    last = end;
+    if (named(*kind, {"16f627", "16f628"})) {
+        // Fixed boundaries: on the 1K-word 16F627 0x2800 protects nothing.
+        if (value == 0x2800) first = 0x400;
+        if (value == 0x1400) first = 0x200;
+        last = std::min<uint32_t>(end, 0x7FF);
+        return first <= last;
+    }
+    if (named(*kind, {"16f873", "16f874", "16f876", "16f877"})) {
+        if (value == 0x2020) first = kind->programSize - 0x100;
+        if (value == 0x1010) first = kind->programSize / 2;
+    }
+    return true;
+}
+
+bool SimChip::dataProtected() const {
+    if (kind->flash) return !(config[kConfigWord14 - kConfigBase14] & kind->flash->dataProtect);
+    if (pic18()) return !(config[kCp5H - kConfigBase18] & 0x80);
+    return hasDataProtection(*kind) && !(config[7] & kCpdBit14);
+}
+
+bool SimChip::isProtected(uint32_t address) const {
+    if (pic18() && kind->bootBlock) return readProtected18(address);
+    if (pic18()) {
+        if (address >= kEepromBase18) return address < kEepromBase18 + eeprom.size() && dataProtected();
+        if (address >= program.size()) return false;
+        if (address < 0x200) return !(config[kCp5H - kConfigBase18] & 0x40);
+        const int block = static_cast<int>(address / 0x2000);
+        return block < 4 && !(config[kCp5L - kConfigBase18] & (1 << block));
+    }
+    if (address >= kEepromBase14) return address < kEepromBase14 + eeprom.size() && dataProtected();
+    uint32_t first = 0, last = 0;
+    return address < program.size() && protectedRange14(first, last) && address >= first && address <= last;
+}
+
+int SimChip::keepProtection(uint32_t address, int value) const {
+    int bits = 0;
+    if (pic18() && address == kCp5L) bits = 0x0F;
+    else if (pic18() && address == kCp5H) bits = 0xC0;
+    else if (!pic18() && address == kConfigWord14) bits = codeField14(*kind) | (hasDataProtection(*kind) ? kCpdBit14 : 0);
+    if (bits == 0) return value;
+    const int storedValue = pic18() ? config[address - kConfigBase18] : config[7];
+    return (value & ~bits) | (value & storedValue & bits);
+}
+
+void SimChip::liftDataProtection() { config[7] = static_cast<uint16_t>(config[7] | kCpdBit14); }
+
+void SimChip::keepDataProtection(int previousWord) {
+    config[7] = static_cast<uint16_t>((config[7] & ~kCpdBit14) | (previousWord & kCpdBit14));
 }
 
 void SimChip::eraseProgram() { program.assign(program.size(), kWord); }

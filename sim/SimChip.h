@@ -50,8 +50,21 @@ public:
     // The stored value, for cells that program by clearing bits (-1 where none).
     int stored(uint32_t address) const;
 
+    // Code and data protection as the configuration stands: a protected program or EEPROM
+    // cell reads 0 through the programming interface and takes no writes.
+    bool isProtected(uint32_t address) const;
+    int readCell(uint32_t address) const { return isProtected(address) ? 0 : cell(address); }
+    // A value programmed into a configuration cell: its protection bits can only go to 0
+    // (only an erase sets them again).
+    int keepProtection(uint32_t address, int value) const;
+
     void eraseProgram();             // 14-bit: program memory incl. calibration word
     void eraseConfigAndIds();        // 14-bit: configuration word(s) (bandgap bits too) and ID words
+    // 14-bit: the configuration word's data-protection bits set again (family 4 keeps them
+    // through the code erase; its data erase in configuration space lifts them).
+    void liftDataProtection();
+    // Family 4: the data-protection bits as they were before eraseConfigAndIds.
+    void keepDataProtection(int previousWord);
     void eraseConfigWords();         // 14-bit: the configuration word(s)
     void eraseIds();
     void eraseCalibration();         // families 5 to 7: the calibration word in configuration space
@@ -80,6 +93,8 @@ private:
     bool protectionBit18(uint32_t address, uint32_t& byte, int& bit) const;
     // 0x2008/0x2009: a word this part has there.
     bool extraWord14(uint32_t address) const;
+    // The program range the 14-bit configuration word protects: [first, last], or none.
+    bool protectedRange14(uint32_t& first, uint32_t& last) const;
 
     const ChipType* kind;
     FactoryValues factory;

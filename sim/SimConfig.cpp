@@ -68,11 +68,11 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
         config.port = static_cast<uint16_t>(number);
         return true;
     }
-    if (key == "state" || key == "log" || key == "meter") {
+    if (key == "state" || key == "log" || key == "meter" || key == "socket") {
         if (value.empty()) return false;
         std::filesystem::path path = value;
         if (path.is_relative()) path = baseDir / path;
-        (key == "state" ? config.state : key == "log" ? config.log : config.meter) = path;
+        (key == "state" ? config.state : key == "log" ? config.log : key == "meter" ? config.meter : config.socket) = path;
         return true;
     }
     if (key == "vdd") {
@@ -112,9 +112,34 @@ bool applyKey(const std::string& key, const std::string& value, const std::files
             static_cast<int>(number);
         return true;
     }
+    if (key == "ftdichip") {
+        config.ftdichip = lower(value);
+        return config.ftdichip == "ft232h" || config.ftdichip == "ft2232h" || config.ftdichip == "none";
+    }
+    if (key == "ftdiserial") {
+        config.ftdiserial = value;
+        return value.size() < 32;
+    }
+    if (key == "ftdifail") {
+        config.ftdifail = lower(value);
+        return config.ftdifail == "permission" || config.ftdifail == "busy" || config.ftdifail == "nosync";
+    }
+    if (key == "ftdirtt" || key == "ftdiunplug" || key == "ftdishort") {
+        if (!scanNumber(value, 10, number) || number < 0 || number > INT32_MAX) return false;
+        (key == "ftdirtt" ? config.ftdirtt : key == "ftdiunplug" ? config.ftdiunplug : config.ftdishort) =
+            static_cast<int>(number);
+        return true;
+    }
     if (key == "signal") {
         config.signal = lower(value);
         return isSignalName(config.signal);
+    }
+    if (key == "preload") {
+        uint32_t address = 0;
+        if (!splitAddress(value, address, rest) || !scanNumber(rest, 16, number) || number < 0 || number > 0xFFFF)
+            return false;
+        config.preload.emplace_back(address, static_cast<int>(number));
+        return true;
     }
     if (key == "stuck") {
         fault.kind = SimFault::Stuck;

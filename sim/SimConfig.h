@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SimFault {
@@ -22,6 +23,9 @@ struct SimConfig {
     std::filesystem::path state;  // empty = the chip lives only in memory
     std::filesystem::path log;    // empty = the log is kept in memory only
     std::filesystem::path meter;  // the socket's supply voltage, rewritten on each change; empty = none
+    // The chip an operator puts in the socket: chip=, state=, devid=, osccal=, bandgap= and
+    // faults, read each time power arrives; a changed text is another chip. Empty = none.
+    std::filesystem::path socket;
     // Potentiometer values that give 2.0, 2.5 ... 5.5 V.
     std::array<int, 8> vdd = {58, 73, 88, 102, 117, 131, 146, 160};
     int osccal = 0x3430;
@@ -38,6 +42,20 @@ struct SimConfig {
     int signalcycles = 0;
     std::string signal = "int";
     std::vector<SimFault> faults;
+    // A new chip (no state file yet) holds these values (programmer's image addressing),
+    // e.g. a configuration word that protects it.
+    std::vector<std::pair<uint32_t, int>> preload;
+    // The FTDI stand-in (libsimftdi): the adapter's chip (ft232h, ft2232h, or none: no
+    // adapter plugged in), its serial number, the round trip of a USB transfer in
+    // microseconds, a failure at open (permission, busy: held by the kernel's driver,
+    // nosync: no answer in MPSSE mode), and after how many bytes sent the adapter is pulled
+    // out or drops one answer (0 never).
+    std::string ftdichip = "ft232h";
+    std::string ftdiserial = "FT6X9Q2B";
+    int ftdirtt = 0;
+    std::string ftdifail;
+    int ftdiunplug = 0;
+    int ftdishort = 0;
 
     // Settings from key=value text; relative state and log names count from baseDir.
     // False, with error set, on a line that cannot be understood.

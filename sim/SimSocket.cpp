@@ -28,6 +28,11 @@ int SimSocket::sense(uint32_t address, int value) const {
 bool SimSocket::program(uint32_t address, int value) {
     const char* format = chip.pic18() ? "program 0x%06X: 0x%02X -> 0x%02X%s" : "program 0x%04X: 0x%04X -> 0x%04X%s";
     int old = chip.cell(address);
+    if (chip.isProtected(address)) {
+        log.event(format, address, old, value, " (code-protected, keeps its value)");
+        return false;
+    }
+    value = chip.keepProtection(address, value);
     for (const SimFault& fault : config.faults) {
         if (fault.kind == SimFault::NoProgram && fault.address == address) {
             log.event(format, address, old, value, " (cell cannot be programmed, keeps its value)");

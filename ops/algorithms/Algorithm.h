@@ -6,6 +6,8 @@
 // Pic18Algorithm (or from Algorithm itself) overriding what differs, a function returning
 // its one object, and one line in the table of Registry.cpp with the pic.cfg family number.
 #pragma once
+#include <cstdio>
+
 #include "engine/SerialProgrammer.h"
 #include "model/ChipDefinition.h"
 #include "model/Family.h"
@@ -76,4 +78,20 @@ public:
     virtual int erasedCell(const ChipDefinition&, int) const { return traits().erasedValue; }
     // A cell that holds the chip's own calibration, which write, verify and B leave alone.
     virtual bool isCalibrationCell(const ChipDefinition&, int) const { return false; }
+
+    // Code protection. What the chip's configuration protects, read in a power cycle of its
+    // own; what the file's configuration would protect.
+    virtual Protection readProtection(Session&) const { return {}; }
+    virtual Protection fileProtection(const Session&) const { return {}; }
+    // A configuration cell's value with its protection bits at 1 (the write of a file that
+    // sets protection, until its read-backs are done).
+    virtual int unprotectedConfig(const Session&, int, int value) const { return value; }
+    // The file's protection bits programmed and read back; false after a mismatch (counted).
+    virtual bool programProtection(Session&) const { return true; }
+    // "configuration 0x%04X" or the family's own name for the cells of the protection bits.
+    virtual void printProtectionCells(int configuration) const { printf("configuration 0x%04X", configuration); }
+    // Before EP and EA: false, after saying why, when the erase would lose what it keeps.
+    virtual bool prepareErase(Session&) const { return true; }
+    // After a read of the whole chip (S, /R): what a later erase of the protected chip needs.
+    virtual void noteRead(Session&, const MemoryImages&) const {}
 };

@@ -16,6 +16,7 @@ constexpr int kEraseChip = 0x3F8F;
 constexpr int kEraseEeprom = 0x0084;
 constexpr int kEraseBootBlock = 0x0081;
 constexpr int eraseBlockCode(int k) { return 0x0100 << k | 0x80; }
+constexpr int kBootBlockBytes = 0x800;
 constexpr int kBlockBytes = 0x2000;   // code block k ends at (k + 1) * 8 KB; block 0 after the boot block
 constexpr int kBufferBytes = 32;
 constexpr int kProgramLowUs = 100;    // P10
@@ -47,6 +48,7 @@ public:
     bool movesRowPointer() const override { return true; }
     int programLowUs() const override { return kProgramLowUs; }
     bool keepsErasedConfig() const override { return true; }
+    int bootBlockBytes() const override { return kBootBlockBytes; }
 
     // The file's settable bits over the erased value, which a byte the file leaves out keeps
     // whole (bits outside the mask, such as ICPRT, must keep theirs).

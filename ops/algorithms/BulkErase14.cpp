@@ -22,9 +22,9 @@ public:
         for (int i = 0; i < map14::kConfigWordStep; ++i) s.engine().sendCommand(kIncrementAddress);
         bulkEraseSetup(s.engine());
         s.engine().sendCommand(kBeginProgramming);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
         bulkEraseSetup(s.engine());
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
         erase(s, kLoadDataMemory);
     }
 
@@ -34,7 +34,7 @@ private:
         s.engine().sendCommandWithData(loadCommand, map14::kErasedWord);
         bulkEraseSetup(s.engine());
         s.engine().sendCommand(kBeginProgramming);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
         bulkEraseSetup(s.engine());
     }
 };

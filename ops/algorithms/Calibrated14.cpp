@@ -17,11 +17,13 @@ using namespace pic14;
 namespace {
 
 constexpr int kEraseStepMs = 20;  // each of the two bulk erases of EA
+constexpr int kCodeProtectBit = 0x0080;
+constexpr int kDataProtectBit = 0x0100;
 
 void eraseProgramStep(Session& s) {
     s.board().powerUp();
     s.engine().sendCommand(kBulkEraseProgram);
-    delayMs(s.chip.delay[2]);
+    s.device.lines.waitMs(s.chip.delay[2]);
     s.board().powerDown();
 }
 
@@ -29,9 +31,9 @@ void eraseAllStep(Session& s) {
     s.board().powerUp();
     loadConfigurationAddress(s);
     s.engine().sendCommand(kBulkEraseProgram);
-    delayMs(kEraseStepMs);
+    s.device.lines.waitMs(kEraseStepMs);
     s.engine().sendCommand(kBulkEraseData);
-    delayMs(kEraseStepMs);
+    s.device.lines.waitMs(kEraseStepMs);
     s.board().powerDown();
 }
 
@@ -48,24 +50,36 @@ void checkRestored(Session& s, int osccal, int bandgap, int osccalNow, int bandg
 // No interrupt stops it half way. Leaves the chip powered; the caller powers it down.
 void saveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     const ChipDefinition& c = s.chip;
-    s.engine().setSpace(MemorySpace::program);
-    s.board().powerUp();
-    int osccal = s.engine().advanceAndRead(c.program);
-    s.board().powerDown();
+    // A code-protected chip's OSCCAL reads 0: the value comes from prepareErase, or none.
+    const bool given = s.calibration.osccalForErase >= 0;
+    const bool dropped = s.calibration.eraseDropsOsccal;
+    int osccal = s.calibration.osccalForErase;
+    if (!given && !dropped) {
+        s.engine().setSpace(MemorySpace::program);
+        s.board().powerUp();
+        osccal = s.engine().advanceAndRead(c.program);
+        s.board().powerDown();
+    }
     int bandgap = readBandgapBits(s);
-    recoverCalibration(s, osccal, bandgap);
-    if (!isCalibrationWord(osccal))
+    if (!given && !dropped) recoverCalibration(s, osccal, bandgap);
+    if (!dropped && !isCalibrationWord(osccal))
         printf("\nOSCCAL word 0x%04X is not a calibration value; it is kept as it is\n", osccal);
     s.calibration.savedBandgap = bandgap;
-    saveRecoveryNote(s, osccal, bandgap);
+    s.calibration.savedOsccal = osccal;
+    saveRecoveryNote(s, osccal, dropped ? -1 : bandgap);
 
     eraseStep(s);
 
-    s.engine().setSpace(MemorySpace::program);
-    s.board().powerUp();
-    s.engine().advanceAndProgram(osccal, c.delay[0], c.program);
-    const int osccalNow = s.engine().readWord();
-    s.board().powerDown();
+    int osccalNow = map14::kErasedWord;
+    if (!dropped) {
+        s.engine().setSpace(MemorySpace::program);
+        s.board().powerUp();
+        s.engine().advanceAndProgram(osccal, c.delay[0], c.program);
+        osccalNow = s.engine().readWord();
+        s.board().powerDown();
+    } else {
+        osccal = osccalNow;
+    }
 
     s.engine().setSpace(MemorySpace::config);
     s.board().powerUp();
@@ -73,6 +87,29 @@ void saveEraseRestore(Session& s, void (*eraseStep)(Session&)) {
     const int word = s.engine().advanceAndRead(map14::kConfigWordStep);
     s.engine().programWord((word & c.mask[0]) | bandgap, c.delay[0]);
     checkRestored(s, osccal, bandgap, osccalNow, s.engine().readWord() & map14::kBandgapBits);
+}
+
+// The OSCCAL word of a code-protected chip, which reads 0: from the recovery file, the value
+// given, or none when the erase may drop it; false, after the refusal, otherwise.
+bool osccalForProtectedChip(Session& s) {
+    const char* const cannot = "OSCCAL cannot be read on a code-protected chip";
+    int osccal = recordedOsccal(s);
+    if (osccal >= 0) {
+        printf("%s: 0x%04X taken from the recovery file\n", cannot, osccal);
+    } else if (s.protection.givenOsccal >= 0) {
+        osccal = s.protection.givenOsccal;
+        printf("%s: 0x%04X as given\n", cannot, osccal);
+    } else if (s.protection.dropOsccal) {
+        printf("%s: erased without it, the chip's factory calibration is lost (OSCCAL stays 0x3FFF)\n", cannot);
+        s.calibration.eraseDropsOsccal = true;
+        return true;
+    } else {
+        printf("%s: give the value from your records (EA 34XX, /OSCCAL=34XX), or EA !\n", cannot);
+        s.tally.protectionStopped = true;
+        return false;
+    }
+    s.calibration.osccalForErase = osccal;
+    return true;
 }
 
 class Calibrated14 : public Pic14Algorithm {
@@ -83,7 +120,7 @@ public:
     }
     void eraseData(Session& s) const override {
         s.engine().sendCommand(kBulkEraseData);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
     }
     void eraseAll(Session& s) const override { saveEraseRestore(s, eraseAllStep); }
     bool notesCounterOnErase() const override { return false; }
@@ -100,6 +137,23 @@ public:
 
     bool isCalibrationCell(const ChipDefinition& chip, int address) const override { return address == chip.program; }
 
+    bool prepareErase(Session& s) const override {
+        s.calibration.osccalForErase = -1;
+        s.calibration.eraseDropsOsccal = false;
+        return !readProtection(s).code() || osccalForProtectedChip(s);
+    }
+
+    // The calibration as read goes to the recovery file, for an erase once it is protected.
+    void noteRead(Session& s, const MemoryImages& chip) const override {
+        int osccal = -1;
+        int bandgap = map14::kBandgapBits;
+        for (const MemoryCell& cell : chip.program)
+            if (cell.present && cell.address == s.chip.program) osccal = cell.value;
+        for (const MemoryCell& cell : chip.config)
+            if (cell.present && cell.address == s.chip.config) bandgap = cell.value & map14::kBandgapBits;
+        if (isCalibrationWord(osccal)) keepCalibrationRecord(s, osccal, bandgap);
+    }
+
     // The configuration area, then the calibration word at the last program address
     // (reached from 0 after a power cycle) and the bandgap bits of the configuration word.
     void showConfiguration(Session& s) const override {
@@ -115,6 +169,8 @@ public:
     }
 
 protected:
+    ProtectionBits protectionDefaults() const override { return {kCodeProtectBit, 0, {}, kDataProtectBit}; }
+
     int blankCheckedConfigBits(const ChipDefinition& chip) const override {
         return Pic14Algorithm::blankCheckedConfigBits(chip) & ~map14::kBandgapBits;
     }

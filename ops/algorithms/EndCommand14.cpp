@@ -21,16 +21,20 @@ public:
 
     void eraseProgram(Session& s) const override {
         s.engine().sendCommand(kBulkEraseProgram);
-        delayMs(s.chip.delay[2]);
+        s.device.lines.waitMs(s.chip.delay[2]);
     }
     void eraseData(Session&) const override {}
     void eraseAll(Session& s) const override {
         s.engine().sendCommand(kBulkEraseProgram);
-        delayMs(kEraseAllMs);
+        s.device.lines.waitMs(kEraseAllMs);
     }
 
     void prepareWrite(Session& s) const override { eraseProgramMemory(s); }
     bool erasesBeforeWrite() const override { return true; }
+
+protected:
+    // Bit 4: all program memory.
+    ProtectionBits protectionDefaults() const override { return {0x0010, 0, {}, 0}; }
 };
 
 }  // namespace

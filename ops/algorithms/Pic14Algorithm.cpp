@@ -1,9 +1,12 @@
 #include "ops/algorithms/Pic14Algorithm.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/Commands.h"
 #include "model/AddressMap.h"
+#include "ops/Read14.h"
+#include "ops/Walk14.h"
 #include "ops/Walks.h"
 
 namespace {
@@ -38,6 +41,74 @@ int Pic14Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) co
     if (address != chip.config) return map14::kWordMask;
     return blankCheckedConfigBits(chip);
 }
+
+ProtectionBits Pic14Algorithm::protectionBits(const ChipDefinition& chip) const {
+    ProtectionBits bits = protectionDefaults();
+    const ProtectionBits& given = chip.protection;
+    if (given.codeMask >= 0) {
+        bits.codeMask = given.codeMask;
+        bits.settingCount = given.settingCount;
+        for (int i = 0; i < given.settingCount; ++i) bits.settings[i] = given.settings[i];
+    }
+    if (given.dataMask >= 0) bits.dataMask = given.dataMask;
+    return bits;
+}
+
+Protection Pic14Algorithm::protectionOf(const ChipDefinition& chip, int word) const {
+    const ProtectionBits bits = protectionBits(chip);
+    Protection p;
+    p.configuration = word;
+    const int field = word & bits.codeMask;
+    if (field != bits.codeMask) {
+        int first = 0;
+        int last = chip.program;
+        for (int i = 0; i < bits.settingCount; ++i) {
+            if (bits.settings[i].bits != field) continue;
+            first = bits.settings[i].first;
+            last = std::min(bits.settings[i].last, chip.program);
+        }
+        p.add(first, last);
+    }
+    p.data = bits.dataMask != 0 && (word & bits.dataMask) != bits.dataMask && chip.eeprom > 0;
+    return p;
+}
+
+Protection Pic14Algorithm::readProtection(Session& s) const {
+    s.engine().setSpace(MemorySpace::config);
+    s.board().powerUp();
+    loadConfigurationAddress(s);
+    const int word = s.engine().advanceAndRead(map14::kConfigWordStep);
+    s.board().powerDown();
+    Protection p = protectionOf(s.chip, word);
+    // A type without data-protection bits may still hide its EEPROM under code protection:
+    // an EEPROM that reads all zeros then counts as protected.
+    if (p.code() && !p.data && protectionBits(s.chip).dataMask == 0 && s.chip.eeprom > 0) {
+        s.board().powerUp();
+        read14::enterEeprom(s.engine());
+        bool zeros = true;
+        for (int n = 0; n <= s.chip.eeprom && zeros; ++n) {
+            zeros = read14::eepromByte(s.engine()) == 0;
+            s.engine().incrementAddress();
+        }
+        s.board().powerDown();
+        p.data = zeros;
+    }
+    return p;
+}
+
+Protection Pic14Algorithm::fileProtection(const Session& s) const {
+    for (const MemoryCell& cell : s.images.config)
+        if (cell.present && cell.address == s.chip.config) return protectionOf(s.chip, cell.value);
+    return {};
+}
+
+int Pic14Algorithm::unprotectedConfig(const Session& s, int address, int value) const {
+    if (address != s.chip.config) return value;
+    const ProtectionBits bits = protectionBits(s.chip);
+    return value | bits.codeMask | bits.dataMask;
+}
+
+bool Pic14Algorithm::programProtection(Session& s) const { return protect14(s); }
 
 int Pic14Algorithm::blankCheckedConfigBits(const ChipDefinition& chip) const { return chip.mask[0] & map14::kWordMask; }
 

@@ -22,7 +22,19 @@ public:
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
 
+    Protection readProtection(Session& s) const override;
+    Protection fileProtection(const Session& s) const override;
+    int unprotectedConfig(const Session& s, int address, int value) const override;
+    bool programProtection(Session& s) const override;
+
 protected:
+    // The protection bits of the family where pic.cfg gives none (codeMask, dataMask 0: none).
+    virtual ProtectionBits protectionDefaults() const { return {0, 0, {}, 0}; }
+    // pic.cfg's protection bits, the family's where it gives none.
+    ProtectionBits protectionBits(const ChipDefinition& chip) const;
+    // What the configuration word protects.
+    Protection protectionOf(const ChipDefinition& chip, int word) const;
+
     // B: the configuration word's bits that must read erased.
     virtual int blankCheckedConfigBits(const ChipDefinition& chip) const;
 };

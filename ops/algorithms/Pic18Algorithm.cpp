@@ -81,6 +81,65 @@ int Pic18Algorithm::configData(const ChipDefinition&, int offset, int fileByte) 
     return offset % 2 == 0 ? value : (value << 8) & 0xFFFF;
 }
 
+namespace {
+
+constexpr int kConfig5L = map18::kConfigBase + 8;
+constexpr int kConfig5H = map18::kConfigBase + 9;
+constexpr int kConfig6H = map18::kConfigBase + 11;
+constexpr int kBlockBytes = 0x2000;
+constexpr int kBlocks = 4;
+constexpr int kBootBit = 0x40;  // CONFIG5H
+constexpr int kDataBit = 0x80;  // CONFIG5H
+constexpr int kWrtcBit = 0x20;  // CONFIG6H: once clear, the configuration takes no more writes
+
+int chipMask(const ChipDefinition& chip, int address) { return chip.mask[address - map18::kConfigBase]; }
+
+}  // namespace
+
+Protection Pic18Algorithm::protectionOf(const ChipDefinition& chip, int config5) const {
+    const int bootBlockLast = bootBlockBytes() - 1;
+    Protection p;
+    p.configuration = config5;
+    const int low = chipMask(chip, kConfig5L);
+    const int high = chipMask(chip, kConfig5H);
+    auto protects = [](int value, int mask, int bit) { return (mask & bit) && !(value & bit); };
+    if (protects(config5 >> 8, high, kBootBit)) p.add(0, std::min(bootBlockLast, chip.program));
+    for (int k = 0; k < kBlocks; ++k) {
+        const int first = k == 0 ? bootBlockLast + 1 : k * kBlockBytes;
+        if (first <= chip.program && protects(config5, low, 1 << k))
+            p.add(first, std::min((k + 1) * kBlockBytes - 1, chip.program));
+    }
+    p.data = chip.eeprom > 0 && protects(config5 >> 8, high, kDataBit);
+    return p;
+}
+
+Protection Pic18Algorithm::readProtection(Session& s) const {
+    return protectionOf(s.chip, readProtectionBytes18(s));
+}
+
+Protection Pic18Algorithm::fileProtection(const Session& s) const {
+    int config5 = 0xFFFF;
+    for (const MemoryCell& cell : s.images.config) {
+        if (!cell.present) break;
+        if (cell.address == kConfig5L) config5 = (config5 & 0xFF00) | (cell.value & 0xFF);
+        if (cell.address == kConfig5H) config5 = (config5 & 0x00FF) | (cell.value & 0xFF) << 8;
+    }
+    return protectionOf(s.chip, config5);
+}
+
+int Pic18Algorithm::unprotectedConfig(const Session& s, int address, int value) const {
+    if (address == kConfig5L) return value | (chipMask(s.chip, address) & 0x0F);
+    if (address == kConfig5H) return value | (chipMask(s.chip, address) & (kBootBit | kDataBit));
+    if (address == kConfig6H) return value | kWrtcBit;
+    return value;
+}
+
+bool Pic18Algorithm::programProtection(Session& s) const { return protectPic18(s, *this); }
+
+void Pic18Algorithm::printProtectionCells(int configuration) const {
+    printf("CONFIG5 0x%02X%02X", configuration >> 8 & 0xFF, configuration & 0xFF);
+}
+
 const Algorithm& pic18Algorithm() {
     static const Pic18Algorithm algorithm;
     return algorithm;

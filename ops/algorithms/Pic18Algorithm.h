@@ -31,6 +31,14 @@ public:
 
     int blankCheckedBits(const ChipDefinition& chip, int address) const override;
 
+    // CONFIG5L: one code-protection bit a block (block 0 after the boot block, then 8 KB
+    // blocks); CONFIG5H: bit 6 the boot block, bit 7 the EEPROM.
+    Protection readProtection(Session& s) const override;
+    Protection fileProtection(const Session& s) const override;
+    int unprotectedConfig(const Session& s, int address, int value) const override;
+    bool programProtection(Session& s) const override;
+    void printProtectionCells(int configuration) const override;
+
     // What the write and verify walks ask of the generation.
     // Bytes one programming writes (2 to 64): pic.cfg's buffer=, else the generation's own.
     int bufferBytes(const ChipDefinition& chip) const;
@@ -52,6 +60,10 @@ public:
     virtual bool keepsErasedConfig() const { return false; }
 
 protected:
+    // The boot block from address 0, which code block 0 follows.
+    virtual int bootBlockBytes() const { return 0x200; }
+    // What CONFIG5H:CONFIG5L protect.
+    Protection protectionOf(const ChipDefinition& chip, int config5) const;
     // One bulk erase by control code, finished by a NOP with the erase hold.
     static void bulkErase(Session& s, int code, int holdMs);
 };

@@ -38,6 +38,7 @@ struct Target {
 struct Case {
     Target target;
     const char* command;  // "ea", "ep" or "w"
+    bool adapter = false;  // through access=ftdi and the stand-in of libftdi1
 };
 
 std::string boardConfig(const Target& t, const std::string& extra) {
@@ -48,7 +49,10 @@ std::string boardConfig(const Target& t, const std::string& extra) {
 
 class Board {
 public:
-    explicit Board(const Target& t) : target(t) { writeFile(inst / "prog.hex", readFile(fixture(t.hex))); }
+    explicit Board(const Target& t, bool adapter = false) : target(t) {
+        writeFile(inst / "prog.hex", readFile(fixture(t.hex)));
+        if (adapter) testing_support::useAdapter(inst);
+    }
 
     RunResult run(const std::string& command, const std::string& extra = "") {
         writeFile(inst / "simboard.cfg", boardConfig(target, extra));
@@ -112,7 +116,7 @@ std::vector<std::string> interruptPoints(long writes, long cycles) {
 
 TEST_P(InterruptedOperation, KeepsCalibrationAndCounterAndReleasesTheBoard) {
     const Case& c = GetParam();
-    Board board(c.target);
+    Board board(c.target, c.adapter);
     ASSERT_EQ(board.run("w").status, 0);  // a written chip, counter 1
     ASSERT_EQ(board.run("w").status, 0);  // counter 2
     board.saveChip();
@@ -142,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(EveryEraseAndWrite, InterruptedOperation,
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.target.chip) + "_" + info.param.command;
                          });
+
+#ifdef SIMFTDI_LIBRARY
+// The same over an FT232H: the gathered accesses leave the same safe points.
+INSTANTIATE_TEST_SUITE_P(OverTheAdapter, InterruptedOperation,
+                         testing::Values(Case{k12F675, "ea", true}, Case{k12F675, "w", true},
+                                         Case{k16F877, "ep", true}, Case{k16F877, "w", true}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.target.chip) + "_" + info.param.command;
+                         });
+#endif
 
 TEST(RecoveryFile, KilledAfterTheBulkEraseTheNextWriteRestoresFromIt) {
     Board board(k12F675);

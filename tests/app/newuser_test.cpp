@@ -101,7 +101,7 @@ TEST_P(UnreadableFile, HexFileIsALoadFailureAndTheChipIsUntouched) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Loading file"), std::string::npos) << r.output;
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     EXPECT_TRUE(chipUntouched()) << log();
 }
 
@@ -135,7 +135,7 @@ TEST_F(NewUser, FailingPortAccessStopsTheWrite) {
     EXPECT_EQ(r.output.find("Writing complete."), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Error 0x"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Total Erase/Write cycle"), std::string::npos) << r.output;
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 6);
 }
 
 TEST_F(NewUser, CounterThatDoesNotTakeIsSaid) {

@@ -28,7 +28,9 @@ const char* const kUsage =
     "       /V compare content of PIC with file\n"
     "       /P write file to PIC\n"
     "       /R read PIC into file\n"
-    "       /B check that PIC is blank\n";
+    "       /B check that PIC is blank\n"
+    "       /E erase the whole PIC as EA does, then write file to it\n"
+    "       /OSCCAL=34XX OSCCAL word for the erase of a code-protected 12F6xx, 16F630/676\n";
 const std::string kBanner =
     "Fenwax Programmer - Version 5.1\nLast release - Dec 19 2002\n\nSystem - Linux\n";
 const std::string kStarted = kBanner + "Using port 0x378\n";
@@ -215,7 +217,7 @@ TEST_F(Shell, CommandDispatch) {
         std::string line;
         std::string printed;
     } cases[] = {
-        {"x", "Unknown command\a\n"},
+        {"x", "Code protection: off\nData protection: off\n"},
         {"1", "Unknown command\a\n"},
         {"", "Unknown command\a\n"},
         {"   ", "Unknown command\a\n"},
@@ -253,7 +255,7 @@ TEST_F(Shell, CommandDispatch) {
         {"d,123456789", "Bad parameter!\n"},
         // Cut after 79 characters, the rest of the line discarded.
         {"m" + std::string(120, 'x'), "EEPROM modify command\n"},
-        {"x" + std::string(78, ' ') + "m", "Unknown command\a\n"},
+        {"x" + std::string(78, ' ') + "m", "Code protection: off\nData protection: off\n"},
         // A zero byte ends what the command sees, not the line: the next line stays a command.
         {std::string("m\0h", 3), "EEPROM modify command\n"},
         {"h", kHelp},
@@ -280,17 +282,20 @@ TEST_F(Shell, EndOfInputAtThePromptActsAsQuit) {
     }
 }
 
+// A file that cannot be read ends with 5, a batch switch without any file with 1.
 TEST_F(Shell, BatchWithoutLoadedFileEndsWithStatus1) {
     configure(kFenwax, kTwoChips);
-    for (std::vector<std::string> args : {std::vector<std::string>{"missing", "/16f84", "/P"},
-                                          {"/16f84", "/V", "missing.hex"},
-                                          {"/16f84", "/P"}}) {
-        RunResult r = run(args, "m\nq\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {{{"missing", "/16f84", "/P"}, 5}, {{"/16f84", "/V", "missing.hex"}, 5}, {{"/16f84", "/P"}, 1}};
+    for (const auto& c : cases) {
+        RunResult r = run(c.args, "m\nq\n");
         EXPECT_NE(r.output.find("\nCommand:EEPROM modify command\n\nCommand:"), std::string::npos)
             << r.output;
-        EXPECT_EQ(r.status, 1) << args[0];
-        RunResult eof = run(args, "");
-        EXPECT_EQ(eof.status, 1) << args[0];
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        RunResult eof = run(c.args, "");
+        EXPECT_EQ(eof.status, c.status) << c.args[0];
     }
 }
 
@@ -354,8 +359,8 @@ TEST_F(Shell, TimedCommandsPrintTheirTotalTime) {
         "\nCommand:Verifying PIC memory:\n[^]*\nTotal verify time: 0 min [0-9]+ sec\n"
         "\nCommand:");
     EXPECT_TRUE(std::regex_match(r.output, timed)) << r.output;
-    // Q after a loaded file without a batch switch is a success.
-    EXPECT_EQ(r.status, 0);
+    // The loop-back board holds no word: the session ends with the mismatches' status.
+    EXPECT_EQ(r.status, 1);
 }
 
 // With a file loaded: the second character picks the verify or the sweep and the erase, blanks
@@ -385,7 +390,7 @@ TEST_F(Shell, DispatchWithDataLoaded) {
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(std::regex_match(printed[i], cases[i].printed)) << cases[i].line << ":\n" << printed[i];
     EXPECT_TRUE(r.output.ends_with("\nCommand:")) << "the quit prints nothing";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1) << "the worst command: the loop-back board holds no word";
 }
 
 // Every way out after the port was opened releases it again; the status tells the outcome.
@@ -408,7 +413,7 @@ TEST_F(Shell, PortIsReleasedOnEveryWayOut) {
         {"quit", kFenwax, kTwoChips, {"/16f84"}, "q\n", false, 0},
         {"end of input", kFenwax, kTwoChips, {}, "2\n", false, 0},
         {"batch", kFenwax, kOneWord, {"one", "/16f84", "/V"}, "", false, 1},
-        {"batch without file", kFenwax, kOneWord, {"none", "/16f84", "/V"}, "q\n", false, 1},
+        {"batch without file", kFenwax, kOneWord, {"none", "/16f84", "/V"}, "q\n", false, 5},
     };
     writeFile(inst / "one.hex", kOneWordHex);
     for (const auto& c : cases) {

@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(Boards, CalibrateAtTheTerminal,
                          testing::Values(Board{"Shipped", kShippedVdd, 0.0}, Board{"Straight", kStraightVdd, 0.01}),
                          [](const testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
+#ifdef SIMFTDI_LIBRARY
+// Over the FT232H the calibration finds the board on the adapter and keeps its access lines.
+TEST(CalibrateOverTheAdapter, GivesTheBoardsOwnCodes) {
+    CalibrateInstall board;
+    useAdapter(board.install);
+    Terminal terminal(board.calibrate(), {}, board.install.dir());
+    ASSERT_EQ(playUser(terminal, board, 0.0), 0) << terminal.output();
+    EXPECT_NE(terminal.output().find("Programmer board found on the FT232H, serial FT6X9Q2B (port access: ftdi)."),
+              std::string::npos)
+        << terminal.output();
+    const std::vector<int> written = board.vddvar(), expected = numbers(kShippedVdd);
+    ASSERT_EQ(written.size(), expected.size()) << board.settings();
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(written[i], expected[i], 1) << board.settings();
+    EXPECT_NE(board.settings().find("\naccess=ftdi"), std::string::npos) << board.settings();
+    EXPECT_NE(board.settings().find("ftdilib=libsimftdi.so"), std::string::npos) << board.settings();
+    EXPECT_EQ(board.meter(), 0.0) << "the board was left powered";
+}
+#endif
+
 // The old file is untouched, nothing else is left beside it, and the board is powered down.
 void expectNothingWritten(const CalibrateInstall& board, const std::string& old) {
     EXPECT_EQ(board.settings(), old);
@@ -405,7 +424,7 @@ TEST(CalibrateUsage, BadCommandLinesEndWithStatus2) {
     const std::vector<Usage> cases = {
         {{"--help"}, 0, "Use: tolbrun-calibrate [options]\n"},
         {{"--help"}, 0, "  --access METHOD   port access: ppdev, ppdev:DEVICE, direct, library:PATH,\n"
-                        "                    inpout or inpout:PATH (default: access= of fenwax.cfg,\n"},
+                        "                    inpout or inpout:PATH, ftdi or ftdi:DEVICE (default:\n"},
         {{"--help"}, 0, "  --force           write fenwax.cfg even where tolbrun reads another one first\n"},
         {{"--bogus"}, 2, "Unknown option: --bogus (see tolbrun-calibrate --help)\n"},
         {{"--wiring", "3"}, 2, "Cannot use --wiring 3 (see tolbrun-calibrate --help)\n"},

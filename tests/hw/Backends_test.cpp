@@ -449,14 +449,17 @@ TEST(CreatePortAccess, UnknownValuesAreRefusedWithAMessage) {
         std::string message;
     } cases[] = {
         {"parport", "Unknown port access in fenwax.cfg: access=parport (use ppdev, ppdev:DEVICE, direct, "
-                    "library:PATH, inpout or inpout:PATH)\n"},
+                    "library:PATH, inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n"},
         {"library:", "Unknown port access in fenwax.cfg: access=library: (use ppdev, ppdev:DEVICE, direct, "
-                     "library:PATH, inpout or inpout:PATH)\n"},
+                     "library:PATH, inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n"},
         {"inpout:", "Unknown port access in fenwax.cfg: access=inpout: (use ppdev, ppdev:DEVICE, direct, "
-                    "library:PATH, inpout or inpout:PATH)\n"},
+                    "library:PATH, inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n"},
         {"directx", "Unknown port access in fenwax.cfg: access=directx (use ppdev, ppdev:DEVICE, direct, "
-                    "library:PATH, inpout or inpout:PATH)\n"},
+                    "library:PATH, inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n"},
         {"ppdev:", "No device after ppdev: in fenwax.cfg (e.g. access=ppdev:/dev/parport0)\n"},
+        {"ftdi:", "No device after ftdi: in fenwax.cfg (e.g. access=ftdi:i:0x0403:0x6014)\n"},
+        {"ftdix", "Unknown port access in fenwax.cfg: access=ftdix (use ppdev, ppdev:DEVICE, direct, "
+                  "library:PATH, inpout, inpout:PATH, ftdi or ftdi:DEVICE)\n"},
     };
     for (const auto& c : cases) {
         PortBackends backends;

@@ -52,7 +52,7 @@ TEST_P(BatchRefusal, ChipUntouchedAndStatusNotZero) {
         << r.output;
     EXPECT_EQ(r.output.find(" OK\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Programming/Verifying"), std::string::npos) << r.output;
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     const std::string log = readFile(inst / "simboard.log");
     EXPECT_NE(log.find("clocks 0, words programmed 0, erases 0, violations 0,"), std::string::npos) << log;
 }

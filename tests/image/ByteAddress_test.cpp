@@ -61,7 +61,7 @@ TEST_F(ByteAddress, HalfAProgramOrConfigurationWordIsRefusedWithItsLine) {
     };
     for (const Refusal& c : cases) {
         const testing_support::RunResult result = write(c.file);
-        EXPECT_EQ(result.status, 1) << c.file;
+        EXPECT_EQ(result.status, 5) << c.file;
         EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Programming/Verifying"), std::string::npos) << result.output;
     }

@@ -24,7 +24,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"Eeprom14Bit", "chip=16f84a\nwiring=1\n", "/16F84A", "hex_f84a", ":02420200770043\n", 0x4202},
-    {"EepromPic18", "chip=18f452\nwiring=2\n", "/18F452", "hex_18f452", ":010001007787\n", 0xF00001},
+    {"EepromPic18", "chip=18f452\nwiring=2\n", "/18F452", "p18_eeprom", ":010001007787\n", 0xF00001},
 };
 
 class SameCellTwice : public testing::TestWithParam<Case> {};

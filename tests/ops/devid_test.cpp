@@ -120,7 +120,7 @@ protected:
 TEST_P(DeviceIdRefusal, EveryWriteAndEraseIsRefusedAndTheChipKept) {
     const Refusal& r = GetParam();
     const RunResult result = run({}, kRefusedCommands);
-    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.status, 3) << result.output;
     const std::vector<std::string> outputs = commandOutputs(result.output);
     ASSERT_EQ(outputs.size(), 5u) << result.output;
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(outputs[i], r.line) << "command " << i << "\n" << result.output;
@@ -128,10 +128,10 @@ TEST_P(DeviceIdRefusal, EveryWriteAndEraseIsRefusedAndTheChipKept) {
     expectChipAsBefore();
 }
 
-TEST_P(DeviceIdRefusal, BatchWriteIsRefusedWithStatusOne) {
+TEST_P(DeviceIdRefusal, BatchWriteIsRefusedWithStatusThree) {
     const Refusal& r = GetParam();
     const RunResult result = run({"/P"});
-    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.status, 3) << result.output;
     const std::string expectedEnd = std::string("Programming/Verifying...\n") + r.line;
     ASSERT_GE(result.output.size(), expectedEnd.size()) << result.output;
     EXPECT_EQ(result.output.substr(result.output.size() - expectedEnd.size()), expectedEnd);

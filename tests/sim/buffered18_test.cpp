@@ -284,7 +284,7 @@ TEST_P(Buffered18, DeviceIdRefusesAnotherPartNotAnotherRevision) {
     Socket socket(part);
     socket.useBoard("", part.other);
     RunResult r = socket.batch({"/P"});
-    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.status, 3) << r.output;  // the wrong chip
     EXPECT_NE(r.output.find(hex("Wrong chip: device ID 0x%04lX, ", part.otherDevid) + part.name +
                             hex(" has 0x%04lX\n", part.devid)),
               std::string::npos)
@@ -301,7 +301,7 @@ TEST_P(Buffered18, DeviceIdRefusesAnotherPartNotAnotherRevision) {
     const int relative = part.devid | 0x10;
     socket.useBoard(hex("devid=%04lx\n", relative));
     r = socket.batch({"/P"});
-    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_NE(r.output.find(hex("Wrong chip: device ID 0x%04lX, ", relative) + part.name), std::string::npos)
         << r.output;
 }

@@ -263,7 +263,7 @@ TEST_P(MoreChipTypes, DeviceIdRefusesAnotherPart) {
     sim.replace(0, sim.find('\n'), std::string("chip=") + other.name);
     writeFile(inst / "simboard.cfg", sim);
     const auto batch = run({"/P"});
-    EXPECT_EQ(batch.status, 1) << batch.output;
+    EXPECT_EQ(batch.status, 3) << batch.output;
     EXPECT_NE(batch.output.find(hex("Wrong chip: device ID 0x%04X, ", other.devid) + part.name +
                                 hex(" has 0x%04X\n", part.devid)),
               std::string::npos)

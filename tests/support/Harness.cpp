@@ -71,12 +71,79 @@ void feedAndCollect(int inFd, int outFd, const std::string& input, std::string& 
     close(outFd);
 }
 
+// Talks with the child step by step; the output is collected throughout.
+void converse(int inFd, int outFd, const std::vector<DialogueStep>& steps, std::string& output, pid_t child,
+              int timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    size_t step = 0;
+    size_t searchFrom = 0;
+    char buf[4096];
+    if (steps.empty()) { close(inFd); inFd = -1; }
+    while (outFd >= 0) {
+        if (inFd >= 0 && step < steps.size()) {
+            const size_t at = output.find(steps[step].awaited, searchFrom);
+            if (at != std::string::npos) {
+                searchFrom = at + steps[step].awaited.size();
+                if (steps[step].act) steps[step].act();
+                const std::string& reply = steps[step].reply;
+                if (!reply.empty() && write(inFd, reply.data(), reply.size()) < 0) {}
+                if (++step == steps.size()) { close(inFd); inFd = -1; }
+                continue;
+            }
+        }
+        pollfd fds[1] = {{outFd, POLLIN, 0}};
+        int n = poll(fds, 1, 100);
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            output += "\n[harness: timeout]\n";
+            break;
+        }
+        if (n <= 0) continue;
+        ssize_t got = read(outFd, buf, sizeof buf);
+        if (got <= 0) break;
+        output.append(buf, static_cast<size_t>(got));
+    }
+    if (inFd >= 0) close(inFd);
+    close(outFd);
+}
+
+// Starts program; toChild[1] and fromChild[0] are the parent's ends.
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
+            const std::vector<std::string>& extraEnv, int (&toChild)[2], int (&fromChild)[2]);
+
+RunResult finish(pid_t pid, RunResult result) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
 }  // namespace
+
+RunResult runDialogue(const fs::path& program, const std::vector<std::string>& args,
+                      const std::vector<DialogueStep>& steps, const fs::path& workDir,
+                      const std::vector<std::string>& extraEnv, int timeoutSeconds) {
+    int toChild[2], fromChild[2];
+    pid_t pid = spawn(program, args, workDir, extraEnv, toChild, fromChild);
+    RunResult result;
+    converse(toChild[1], fromChild[0], steps, result.output, pid, timeoutSeconds);
+    return finish(pid, result);
+}
 
 RunResult runProcess(const fs::path& program, const std::vector<std::string>& args,
                      const std::string& input, const fs::path& workDir,
                      const std::vector<std::string>& extraEnv, int timeoutSeconds) {
     int toChild[2], fromChild[2];
+    pid_t pid = spawn(program, args, workDir, extraEnv, toChild, fromChild);
+    RunResult result;
+    feedAndCollect(toChild[1], fromChild[0], input, result.output, pid, timeoutSeconds);
+    return finish(pid, result);
+}
+
+namespace {
+
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
+            const std::vector<std::string>& extraEnv, int (&toChild)[2], int (&fromChild)[2]) {
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
     signal(SIGPIPE, SIG_IGN);
     pid_t pid = fork();
@@ -101,13 +168,10 @@ RunResult runProcess(const fs::path& program, const std::vector<std::string>& ar
     }
     close(toChild[0]);
     close(fromChild[1]);
-    RunResult result;
-    feedAndCollect(toChild[1], fromChild[0], input, result.output, pid, timeoutSeconds);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return pid;
 }
+
+}  // namespace
 
 Installation::Installation(bool withConfig) {
     fs::copy_file(TOLBRUN_BINARY, binary());
@@ -124,6 +188,24 @@ Installation::Installation(bool withConfig) {
 RunResult Installation::run(const std::vector<std::string>& args, const std::string& input,
                             const std::vector<std::string>& extraEnv) const {
     return runProcess(binary(), args, input, dir(), extraEnv);
+}
+
+RunResult Installation::dialogue(const std::vector<std::string>& args, const std::vector<DialogueStep>& steps,
+                                 const std::vector<std::string>& extraEnv) const {
+    return runDialogue(binary(), args, steps, dir(), extraEnv);
+}
+
+void useAdapter(const Installation& inst) {
+#ifdef SIMFTDI_LIBRARY
+    const fs::path lib = SIMFTDI_LIBRARY;
+    fs::copy_file(lib, inst / lib.filename().string(), fs::copy_options::overwrite_existing);
+    std::string text = readFile(inst / "fenwax.cfg");
+    const size_t at = text.find("\naccess=");
+    if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+    writeFile(inst / "fenwax.cfg", text + "access=ftdi\nftdilib=" + lib.filename().string() + "\n");
+#else
+    (void)inst;
+#endif
 }
 
 long boardLogTotal(const fs::path& logFile, const std::string& name) {

@@ -1,6 +1,7 @@
 // Test helpers: temporary directories and runs of the real binary.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,19 @@ RunResult runProcess(const fs::path& program, const std::vector<std::string>& ar
                      const std::string& input = "", const fs::path& workDir = {},
                      const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 300);
 
+// One step of a dialogue with a running program, as an operator at its console: once the
+// output holds awaited (after where the last step's awaited text was found), act runs and
+// reply goes to standard input. After the last step standard input ends.
+struct DialogueStep {
+    std::string awaited;
+    std::function<void()> act;
+    std::string reply;
+};
+
+RunResult runDialogue(const fs::path& program, const std::vector<std::string>& args,
+                      const std::vector<DialogueStep>& steps, const fs::path& workDir = {},
+                      const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 300);
+
 // A copy of the tolbrun binary in its own directory, with the shipped fenwax.cfg,
 // pic.cfg and (when built) the simulated board's port library and simboard.cfg beside it.
 // Tests then rewrite whichever file they need.
@@ -47,10 +61,16 @@ public:
     fs::path binary() const { return temp / "tolbrun"; }
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::vector<std::string>& extraEnv = {}) const;
+    RunResult dialogue(const std::vector<std::string>& args, const std::vector<DialogueStep>& steps,
+                       const std::vector<std::string>& extraEnv = {}) const;
 
 private:
     TempDir temp;
 };
+
+// Points the installation's fenwax.cfg at the FT232H stand-in (access=ftdi, ftdilib=) and
+// puts the stand-in beside the binary.
+void useAdapter(const Installation& inst);
 
 // The count in the simulated board log's last totals line, -1 without one.
 long boardLogTotal(const fs::path& logFile, const std::string& name);
