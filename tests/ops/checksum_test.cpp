@@ -65,6 +65,21 @@ TEST_F(Checksums, FileWordsCountAsTheChipWouldHoldThem) {
     EXPECT_EQ(imageChecksum(f675, algorithmFor(f675.family), *images), 0xBE00);
 }
 
+// A family-8 part's configuration bytes a file leaves out count at their erased values, as the
+// chip then holds them: the same sum as a file that gives those values.
+TEST_F(Checksums, LeftOutConfigurationCountsAsErased) {
+    ASSERT_TRUE(loaded);
+    for (const char* name : {"18F4550", "18F2420"}) {
+        const ChipDefinition& chip = *find(name);
+        images->clear();
+        const int leftOut = imageChecksum(chip, algorithmFor(chip.family), *images);
+        for (int j = 0; j < 14; ++j) images->put(images->config, j, {1, 0x300000 + j, chip.erased[j]});
+        EXPECT_EQ(leftOut, imageChecksum(chip, algorithmFor(chip.family), *images)) << name;
+        images->put(images->config, 1, {1, 0x300001, 0xFF});
+        EXPECT_NE(leftOut, imageChecksum(chip, algorithmFor(chip.family), *images)) << name;
+    }
+}
+
 TEST_F(Checksums, ShippedExampleFile) {
     ASSERT_TRUE(loaded);
     const ChipDefinition& f84 = *find("16F84A");
