@@ -16,36 +16,15 @@
 #include "ops/Session.h"
 #include "ops/ChipSession.h"
 #include "sim/SimBoard.h"
+#include "MeasuredBoard.h"
 
 namespace {
 
-constexpr int kPowerStepMs = 10;       // after each switching step of the supply lines
-constexpr int kPotentiometerMs = 51;   // one potentiometer frame
 constexpr int kProgrammingMs = 8;      // word and EEPROM byte time of both chips
-constexpr int kBase = 0x378;           // the board's port base address
 
-// Passes everything to the board and counts the waits the board's lines call for: a change
-// of the supply switch lines (data bits 0..3) and a potentiometer frame (select falling).
-class MeasuredPort : public PortAccess {
-public:
-    explicit MeasuredPort(SimBoard& board) : board(board) {}
-    bool open() override { return board.open(); }
-    void close() override { board.close(); }
-    uint8_t readByte(uint16_t address) override { return board.readByte(address); }
-    void writeByte(uint16_t address, uint8_t value) override {
-        if (address == kBase) {
-            if ((value ^ data) & 0x0F) ++powerSteps;
-            if ((data & 0x40) && !(value & 0x40)) ++potentiometerFrames;
-            data = value;
-        }
-        board.writeByte(address, value);
-    }
-
-    SimBoard& board;
-    uint8_t data = 0;
-    long powerSteps = 0;
-    long potentiometerFrames = 0;
-};
+using bench::kPotentiometerMs;
+using bench::kPowerStepMs;
+using bench::MeasuredPort;
 
 struct Target {
     const char* name;
@@ -61,17 +40,7 @@ const Target kTargets[] = {
     {"16f84a", "16f84a", 0x3FF, 0x3F, 0x3FFF, 0x3FF1},
 };
 
-// The settings and chip type fenwax.cfg and pic.cfg would give for the target.
-ProgrammerSettings settingsFor(const SimConfig& board) {
-    ProgrammerSettings settings;
-    settings.port = kBase;
-    settings.maxerr = 4;
-    for (int i = 0; i < 8; ++i) settings.vddvar[i + 1] = board.vdd[i];
-    settings.vddvarDefined = true;
-    settings.delay = 2;
-    return settings;
-}
-
+// The chip type pic.cfg would give for the target.
 ChipDefinition chipFor(const Target& t) {
     ChipDefinition c{};
     snprintf(c.name, sizeof c.name, "%s", t.name);
@@ -145,7 +114,7 @@ bool run(const Target& t) {
     MeasuredPort measured(simBoard);
 
     // The program's objects for one chip type, as a start-up with that configuration makes them.
-    ProgrammerSettings settings = settingsFor(config);
+    ProgrammerSettings settings = bench::settingsFor(config);
     const ChipDefinition chip = chipFor(t);
     auto images = std::make_unique<MemoryImages>();  // too large for the stack
     fillImages(t, *images);

@@ -71,6 +71,7 @@ public:
     void settle() { parallel.settle(); }
     // A wait that starts when the lines have changed.
     void waitMs(int ms) { parallel.waitMs(ms); }
+    void waitMicroseconds(int us) { parallel.waitMicroseconds(us); }
 
     // A power switch line (line::kSwitchA1 .. kSwitchB2).
     void setSwitch(int switchLine, bool on) { setPin(kDataRegister, switchLine, on); }

@@ -125,16 +125,28 @@ void SerialProgrammer::setTablePointer(int address) {
     for (int word : words) core(word);
 }
 
+void SerialProgrammer::moveTablePointer(int from, int to) {
+    const int registers[] = {pic18::kMovwfTblptru, pic18::kMovwfTblptrh, pic18::kMovwfTblptrl};
+    for (int k = 0; k < 3; ++k) {
+        const int shift = 16 - 8 * k;
+        const int byte = (to >> shift) & 0xFF;
+        if (from >= 0 && ((from >> shift) & 0xFF) == byte) continue;
+        core(pic18::kMovlw + byte);
+        core(registers[k]);
+    }
+}
+
 void SerialProgrammer::core(int instruction) { sendCommandWithData(pic18::kCoreInstruction, instruction); }
 
 // A NOP whose fourth clock carries the hold.
-void SerialProgrammer::programHold(Hold mode, int ms) {
+void SerialProgrammer::programHold(Hold mode, int ms, int lowUs) {
     lines.dataLow();
     for (int i = 0; i < 3; ++i) pulseClock();
     if (mode == Hold::clockHigh) {
         lines.clockHigh();
         lines.waitMs(ms);
         lines.clockLow();
+        if (lowUs > 0) lines.waitMicroseconds(lowUs);
     } else {
         lines.clockHigh();
         clockDelay(delayCount);

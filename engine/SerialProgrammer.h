@@ -40,7 +40,10 @@ public:
     void advanceAndProgram(int value, int ms, int n);
     void incrementAddress();
     void setTablePointer(int address);
-    void programHold(Hold mode, int ms);
+    // From a pointer known to stand at from (-1: unknown), loads only the bytes of to that differ.
+    void moveTablePointer(int from, int to);
+    // lowUs: the clock stays low that long after a clockHigh hold, before the next clock.
+    void programHold(Hold mode, int ms, int lowUs = 0);
     // PIC18: one core instruction.
     void core(int instruction);
 

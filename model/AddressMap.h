@@ -31,4 +31,5 @@ constexpr int kEepromBase = 0xF00000;
 constexpr int kLastEepromByte = 0xFF;   // one MOVLW carries the EEPROM address
 constexpr int kErasedByte = 0xFF;
 constexpr int kPanelBytes = 8192;
+constexpr int kMaxBufferBytes = 64;    // the largest write buffer of a part
 }  // namespace map18

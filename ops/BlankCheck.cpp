@@ -41,11 +41,10 @@ void checkPresent(Findings& findings, const MemoryCell* cells, int capacity, con
 }
 
 void checkErased(Findings& findings, const MemoryCell* cells, int capacity, const Session& s) {
-    const int erased = s.algorithm().traits().erasedValue;
     for (int i = 0; i < capacity && cells[i].present; ++i) {
         const int mask = s.algorithm().blankCheckedBits(s.chip, cells[i].address);
         const int value = cells[i].value & mask;
-        if (value != (erased & mask)) findings.report(cells[i].address, value);
+        if (value != (s.algorithm().erasedCell(s.chip, cells[i].address) & mask)) findings.report(cells[i].address, value);
     }
 }
 

@@ -64,8 +64,9 @@ int checksum18(const ChipDefinition& chip, const MemoryImages& images, const Pro
         if (!isProtected(protectedRanges, address))
             sum = (sum + (held ? images.program[address].value & 0xFF : map18::kErasedByte)) & kChecksumBits;
     }
+    // A configuration byte the images leave out is as the chip holds it erased.
     for (int j = 0; j < map18::kConfigBytes; ++j)
-        sum += cellValue(images.config, kConfigCells, map18::kConfigBase + j, map18::kErasedByte) & chip.mask[j];
+        sum += cellValue(images.config, kConfigCells, map18::kConfigBase + j, chip.erased[j]) & chip.mask[j];
     if (!protectedRanges.empty())
         for (int k = 0; k < map18::kIdBytes; ++k)
             sum += cellValue(images.id, kIdCells, map18::kIdBase + k, map18::kErasedByte) & kNibble;

@@ -6,9 +6,10 @@
 #include "ops/Errors.h"
 #include "ops/Operations.h"
 #include "ops/Pic18.h"
+#include "ops/ReadChip.h"
 #include "ops/Walks.h"
 #include "platform/Progress.h"
-#include "ops/algorithms/Algorithm.h"
+#include "ops/algorithms/Pic18Algorithm.h"
 
 using namespace pic18;
 
@@ -93,18 +94,44 @@ bool verifyDataEeprom(Session& s) {
     return true;
 }
 
-bool verifyConfiguration(Session& s) {
-    const MemoryCell* image = s.images.config;
-    s.engine().setTablePointer(image[0].present ? image[0].address : 0);
+// The configuration byte the file gives at address (the later one when it gives it
+// twice), or -1.
+int fileConfigByte(const MemoryImages& images, int address) {
+    int byte = -1;
+    for (int i = 0; i < kConfigCells && images.config[i].present; ++i)
+        if (images.config[i].address == address) byte = images.config[i].value;
+    return byte;
+}
+
+// The configuration cells verify compares: the file's as it gives them, or, where a byte
+// the file leaves out keeps its erased value, every byte in address order.
+int expectedConfiguration(const Session& s, const Pic18Algorithm& generation, MemoryCell (&cells)[kConfigCells]) {
+    if (!generation.keepsErasedConfig()) {
+        const int n = presentCells(s.images.config, kConfigCells);
+        for (int i = 0; i < n; ++i) cells[i] = s.images.config[i];
+        return n;
+    }
+    for (int offset = 0; offset < map18::kConfigBytes; ++offset) {
+        const int address = map18::kConfigBase + offset;
+        const int byte = fileConfigByte(s.images, address);
+        cells[offset] = {1, address, byte >= 0 ? byte : s.chip.erased[offset]};
+    }
+    return map18::kConfigBytes;
+}
+
+bool verifyConfiguration(Session& s, const Pic18Algorithm& generation) {
+    MemoryCell image[kConfigCells] = {};
+    const int count = expectedConfiguration(s, generation, image);
+    s.engine().setTablePointer(count > 0 ? image[0].address : 0);
     printf("Checking config memory - ");
-    for (int i = 0; i < kConfigCells && image[i].present; ++i) {
+    for (int i = 0; i < count; ++i) {
         const MemoryCell& cell = image[i];
         const int mask = configMask(s.chip, cell.address);
         const int actual = s.engine().readData(kTableRead) & mask;
         const int shown =
             s.protection.holdProtection ? s.algorithm().unprotectedConfig(s, cell.address, cell.value) : cell.value;
-        const MemoryCell* next = i + 1 < kConfigCells ? &image[i + 1] : nullptr;
-        if (next && next->present && next->address != cell.address + 1) s.engine().setTablePointer(next->address);
+        const MemoryCell* next = i + 1 < count ? &image[i + 1] : nullptr;
+        if (next && next->address != cell.address + 1) s.engine().setTablePointer(next->address);
         if (actual != (shown & mask) && reportByteMismatch18(s, cell.address, shown, actual)) return false;
         if (portAccessFailed(s)) return false;
     }
@@ -120,9 +147,9 @@ bool reportByteMismatch18(Session& s, int address, int expected, int actual) {
     return countMismatch(s, true);
 }
 
-void verifyPic18(Session& s) {
+void verifyPic18(Session& s, const Pic18Algorithm& generation) {
     s.board().powerUp();
     startErrorCount(s);
-    if (verifyProgramMemory(s) && verifyIdLocations(s) && verifyDataEeprom(s) && verifyConfiguration(s))
+    if (verifyProgramMemory(s) && verifyIdLocations(s) && verifyDataEeprom(s) && verifyConfiguration(s, generation))
         finishVerify(s);
 }

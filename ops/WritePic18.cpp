@@ -8,14 +8,13 @@
 #include "ops/Pic18.h"
 #include "ops/Walks.h"
 #include "platform/Progress.h"
-#include "ops/algorithms/Algorithm.h"
+#include "ops/algorithms/Pic18Algorithm.h"
 
 using namespace pic18;
 
 namespace {
 
-constexpr int kBlockBytes = 8;
-constexpr int kBlockWords = kBlockBytes / 2;
+constexpr int kMaxBlockWords = map18::kMaxBufferBytes / 2;
 // 0x30000B holds WRTC (bit 5): once the chip has it cleared it takes no more configuration
 // bytes, so it goes last.
 constexpr int kConfigWriteOrder[map18::kConfigBytes] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 11};
@@ -45,51 +44,75 @@ int imageByte(const MemoryCell (&image)[N], int address) {
     return byte;
 }
 
-// Single-panel writes, then EECON1 for flash (cfgs = false) or configuration space.
-void selectWrites(SerialProgrammer& engine, bool cfgs) {
-    engine.setTablePointer(kPanelWriteMode);
-    engine.sendCommandWithData(kTableWrite, 0x0000);
+// One write: the session and the generation it writes.
+struct Writer {
+    Session& s;
+    const Pic18Algorithm& generation;
+
+    // The hold of one programming: the fourth clock high, then low.
+    void hold() const { s.engine().programHold(Hold::clockHigh, s.chip.delay[0], generation.programLowUs()); }
+};
+
+// Single-panel writes where the generation has the mode, then EECON1 for flash (cfgs =
+// false) or configuration space.
+void selectWrites(const Writer& w, bool cfgs) {
+    SerialProgrammer& engine = w.s.engine();
+    if (w.generation.hasPanelWriteMode()) {
+        engine.setTablePointer(kPanelWriteMode);
+        engine.sendCommandWithData(kTableWrite, 0x0000);
+    }
     engine.core(kBsfEepgd);
     engine.core(cfgs ? kBsfCfgs : kBcfCfgs);
 }
 
-// Four words into the write buffer from the table pointer on, then programming.
-void writeBlock(Session& s, const int (&words)[kBlockWords]) {
-    for (int k = 0; k < kBlockWords - 1; ++k) s.engine().sendCommandWithData(kTableWriteIncrement, words[k]);
-    s.engine().sendCommandWithData(kTableWriteProgram, words[kBlockWords - 1]);
-    s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
+// count words into the write buffer from the table pointer on, then programming.
+void writeBlock(const Writer& w, const int* words, int count) {
+    for (int k = 0; k < count - 1; ++k) w.s.engine().sendCommandWithData(kTableWriteIncrement, words[k]);
+    w.s.engine().sendCommandWithData(kTableWriteProgram, words[count - 1]);
+    w.hold();
 }
 
-void writeProgramMemory(Session& s) {
-    selectWrites(s.engine(), false);
-    for (int b = 0; b <= s.chip.program; b += kBlockBytes) {
+// Rows of the buffer's size; a row the file gives nothing of is left out, the rest of a
+// partial one is sent erased.
+void writeProgramMemory(const Writer& w) {
+    Session& s = w.s;
+    const int rowBytes = w.generation.bufferBytes(s.chip);
+    const int rowWords = rowBytes / 2;
+    selectWrites(w, false);
+    int pointer = -1;  // where the table pointer stands; -1: not known
+    for (int b = 0; b <= s.chip.program; b += rowBytes) {
         if (operationStopped(s)) return;
-        int words[kBlockWords];
+        int words[kMaxBlockWords];
         bool any = false;
-        for (int k = 0; k < kBlockWords; ++k) {
+        for (int k = 0; k < rowWords; ++k) {
             const Word word = makeWord(programByte(s.images, b + 2 * k), programByte(s.images, b + 2 * k + 1));
             any = any || word.present;
             words[k] = word.value;
         }
         if (!any) continue;
-        s.engine().setTablePointer(b);
-        writeBlock(s, words);
+        if (w.generation.movesRowPointer()) s.engine().moveTablePointer(pointer, b);
+        else s.engine().setTablePointer(b);
+        writeBlock(w, words, rowWords);
+        pointer = b + rowBytes - 2;  // the row's last write does not move it on
         progress("\rWriting program memory at adress %04x", b);
     }
     if (operationStopped(s)) return;
     printf("\rWriting program memory  - complete!         \n");
 }
 
-void writeEepromByte(Session& s, int e, int value) {
+void writeEepromByte(const Writer& w, int e, int value) {
+    Session& s = w.s;
     SerialProgrammer& engine = s.engine();
     pointEepromAt(engine, e);
     movlw(engine, value);
     engine.core(kMovwfEedata);
     engine.core(kBsfWren);
-    movlw(engine, 0x55);
-    engine.core(kMovwfEecon2);
-    movlw(engine, 0xAA);
-    engine.core(kMovwfEecon2);
+    if (w.generation.unlocksEeprom()) {
+        movlw(engine, 0x55);
+        engine.core(kMovwfEecon2);
+        movlw(engine, 0xAA);
+        engine.core(kMovwfEecon2);
+    }
     engine.core(kBsfWr);
     engine.core(kNop);
     engine.programHold(Hold::afterClock, s.chip.delay[1]);
@@ -98,44 +121,48 @@ void writeEepromByte(Session& s, int e, int value) {
 }
 
 // Every cell of the compacted image, one for each address the file gives.
-void writeDataEeprom(Session& s) {
+void writeDataEeprom(const Writer& w) {
+    Session& s = w.s;
     selectDataEeprom(s.engine());
     if (s.chip.eeprom > 0) {
         for (const MemoryCell& cell : s.images.eeprom) {
             const int e = eepromAddress(cell);
             if (interruptStopRequested()) return;
-            if (cell.present && e >= 0) writeEepromByte(s, e, cell.value);
+            if (cell.present && e >= 0) writeEepromByte(w, e, cell.value);
         }
     }
     printf("\rWriting EEPROM memory   - complete!        \n");
 }
 
 // Each ID byte by its own address: assemblers list only the bytes they set.
-void writeIdLocations(Session& s) {
-    selectWrites(s.engine(), false);
+void writeIdLocations(const Writer& w) {
+    Session& s = w.s;
+    constexpr int kIdWords = map18::kIdBytes / 2;
+    selectWrites(w, false);
     s.engine().setTablePointer(map18::kIdBase);
-    int words[kBlockWords];
-    for (int k = 0; k < kBlockWords; ++k)
+    int words[kIdWords];
+    for (int k = 0; k < kIdWords; ++k)
         words[k] = makeWord(imageByte(s.images.id, map18::kIdBase + 2 * k),
                             imageByte(s.images.id, map18::kIdBase + 2 * k + 1))
                        .value;
-    writeBlock(s, words);
+    writeBlock(w, words, kIdWords);
     printf("\rWriting ID loc memory   - complete!\n");
 }
 
-// One configuration byte (0xFFFF: an empty cell) at the table pointer, which moves on. The
-// chip takes the low data byte at an even address, the high one at an odd address.
-void writeConfigByte(Session& s, int address, int value) {
-    const int data = address % 2 == 0 ? value : (value << 8) & 0xFFFF;
-    s.engine().sendCommandWithData(kTableWriteProgram, data);
-    s.engine().programHold(Hold::clockHigh, s.chip.delay[0]);
-    s.engine().core(kIncfTblptrl);
+// One configuration byte (-1: the file leaves it out) at the table pointer, which moves on,
+// sent as the generation sends it.
+void writeConfigByte(const Writer& w, int address, int byte) {
+    const int data = w.generation.configData(w.s.chip, address - map18::kConfigBase, byte);
+    w.s.engine().sendCommandWithData(kTableWriteProgram, data);
+    w.hold();
+    w.s.engine().core(kIncfTblptrl);
 }
 
-// Each configuration byte by its own address; one the file does not give is sent as an
-// empty cell. While the protection is held, its bits go as 1.
-void writeConfiguration(Session& s) {
-    selectWrites(s.engine(), true);
+// Each configuration byte by its own address. While the protection is held, its bits go
+// as 1.
+void writeConfiguration(const Writer& w) {
+    Session& s = w.s;
+    selectWrites(w, true);
     int pointer = map18::kConfigBase;
     s.engine().setTablePointer(pointer);
     for (const int offset : kConfigWriteOrder) {
@@ -143,7 +170,7 @@ void writeConfiguration(Session& s) {
         if (pointer != address) s.engine().setTablePointer(address);
         int byte = imageByte(s.images.config, address);
         if (byte >= 0 && s.protection.holdProtection) byte = s.algorithm().unprotectedConfig(s, address, byte) & 0xFF;
-        writeConfigByte(s, address, byte >= 0 ? byte : 0xFFFF);
+        writeConfigByte(w, address, byte);
         pointer = address + 1;
     }
     printf("\rWriting config memory   - complete!\n");
@@ -154,14 +181,15 @@ constexpr int kProtectionBytes[] = {map18::kConfigBase + 8, map18::kConfigBase +
 
 }  // namespace
 
-bool protectPic18(Session& s) {
+bool protectPic18(Session& s, const Pic18Algorithm& generation) {
+    const Writer writer{s, generation};
     s.board().powerUp();
-    selectWrites(s.engine(), true);
+    selectWrites(writer, true);
     for (const int address : kProtectionBytes) {
         const int byte = imageByte(s.images.config, address);
         if (byte < 0) continue;
         s.engine().setTablePointer(address);
-        writeConfigByte(s, address, byte);
+        writeConfigByte(writer, address, byte);
     }
     bool taken = true;
     for (const int address : kProtectionBytes) {
@@ -190,15 +218,16 @@ int readProtectionBytes18(Session& s) {
 
 // An interrupt stops the write between blocks and sections; the chip holds no value that
 // the erase would take for good.
-void writePic18(Session& s) {
+void writePic18(Session& s, const Pic18Algorithm& generation) {
     if (interruptStopRequested()) return;
     eraseAllMemory(s);
     if (operationStopped(s)) return;
     s.board().powerUp();
-    using Section = void (*)(Session&);
+    const Writer writer{s, generation};
+    using Section = void (*)(const Writer&);
     const Section sections[] = {writeProgramMemory, writeDataEeprom, writeIdLocations, writeConfiguration};
     for (Section section : sections)
-        if (!operationStopped(s)) section(s);
+        if (!operationStopped(s)) section(writer);
     s.board().powerDown();
-    if (!operationStopped(s)) verifyPic18(s);
+    if (!operationStopped(s)) verifyPic18(s, generation);
 }

@@ -107,6 +107,11 @@ void ParallelPort::waitMs(int ms) {
     delayMs(ms);
 }
 
+void ParallelPort::waitMicroseconds(int us) {
+    settle();
+    delayMicroseconds(us);
+}
+
 void ParallelPort::writeRegister(int reg, int value) {
     if (reg == kDataRegister) dataShadow = value;
     else if (reg == kControlRegister) controlShadow = value;

@@ -35,6 +35,8 @@ public:
     void settle();
     // settle, then delayMs.
     void waitMs(int ms);
+    // settle, then delayMicroseconds.
+    void waitMicroseconds(int us);
     // The adapter's name for an access that sits at no port address, else nullptr.
     const char* adapterName() const { return access ? access->adapterName() : nullptr; }
     // Whether the backend gathers its accesses (see PortAccess).
@@ -58,3 +60,5 @@ private:
 
 // Busy-waits ms milliseconds (never returns earlier).
 void delayMs(int ms);
+// Spins us microseconds (never returns earlier); for the short holds below a millisecond.
+void delayMicroseconds(int us);

@@ -27,3 +27,17 @@ void delayMs(int ms) {
     while (platform::counterNow() - start < length) {
     }
 }
+
+void delayMicroseconds(int us) {
+    if (us < 1) return;
+    const int64_t frequency = platform::counterFrequency();
+    const int64_t start = platform::counterNow();
+    // One tick more than the time asks for, as a count begun between two ticks loses one.
+    const int64_t length = frequency > 0 ? static_cast<int64_t>(us) * frequency / 1000000 + 1 : 0;
+    if (length == 0) {
+        platform::sleepMicroseconds(us);
+        return;
+    }
+    while (platform::counterNow() - start < length) {
+    }
+}

@@ -97,6 +97,8 @@ public:
 
     // B: the bits of a configuration-area cell that must read erased.
     virtual int blankCheckedBits(const ChipDefinition& chip, int address) const = 0;
+    // B: what a configuration-area cell reads when erased.
+    virtual int erasedCell(const ChipDefinition&, int) const { return traits().erasedValue; }
     // A cell that holds the chip's own calibration, which write, verify and B leave alone.
     virtual bool isCalibrationCell(const ChipDefinition&, int) const { return false; }
 

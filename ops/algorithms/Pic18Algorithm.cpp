@@ -24,8 +24,8 @@ constexpr CoreTraits kTraits = {map18::kErasedByte, "Not blank 0x%06X: 0x%02X\r\
 Framing Pic18Algorithm::framing() const { return {4, true, false}; }
 const CoreTraits& Pic18Algorithm::traits() const { return kTraits; }
 
-void Pic18Algorithm::write(Session& s) const { writePic18(s); }
-void Pic18Algorithm::verifyPass(Session& s) const { verifyPic18(s); }
+void Pic18Algorithm::write(Session& s) const { writePic18(s, *this); }
+void Pic18Algorithm::verifyPass(Session& s) const { verifyPic18(s, *this); }
 bool Pic18Algorithm::readChip(Session& s, MemoryImages& chip) const { return readChip18(s, chip); }
 int Pic18Algorithm::dumpProgram(Session& s, DumpRange range) const { return dumpProgram18(s, range); }
 int Pic18Algorithm::dumpData(Session& s, DumpRange range) const { return dumpData18(s, range); }
@@ -70,12 +70,23 @@ int Pic18Algorithm::blankCheckedBits(const ChipDefinition& chip, int address) co
     return j >= 0 && j < kMaskCount ? chip.mask[j] : 0xFF;
 }
 
+int Pic18Algorithm::bufferBytes(const ChipDefinition& chip) const {
+    // A table write carries two bytes.
+    const int bytes = chip.buffer > 0 ? chip.buffer : ownBufferBytes();
+    return std::clamp(bytes, 2, map18::kMaxBufferBytes);
+}
+
+// A byte the file does not give goes as an empty cell (0xFFFF).
+int Pic18Algorithm::configData(const ChipDefinition&, int offset, int fileByte) const {
+    const int value = fileByte >= 0 ? fileByte : 0xFFFF;
+    return offset % 2 == 0 ? value : (value << 8) & 0xFFFF;
+}
+
 namespace {
 
 constexpr int kConfig5L = map18::kConfigBase + 8;
 constexpr int kConfig5H = map18::kConfigBase + 9;
 constexpr int kConfig6H = map18::kConfigBase + 11;
-constexpr int kBootBlockLast = 0x1FF;
 constexpr int kBlockBytes = 0x2000;
 constexpr int kBlocks = 4;
 constexpr int kBootBit = 0x40;  // CONFIG5H
@@ -86,15 +97,16 @@ int chipMask(const ChipDefinition& chip, int address) { return chip.mask[address
 
 }  // namespace
 
-Protection Pic18Algorithm::protectionOf(const ChipDefinition& chip, int config5) {
+Protection Pic18Algorithm::protectionOf(const ChipDefinition& chip, int config5) const {
+    const int bootBlockLast = bootBlockBytes() - 1;
     Protection p;
     p.configuration = config5;
     const int low = chipMask(chip, kConfig5L);
     const int high = chipMask(chip, kConfig5H);
     auto protects = [](int value, int mask, int bit) { return (mask & bit) && !(value & bit); };
-    if (protects(config5 >> 8, high, kBootBit)) p.add(0, std::min(kBootBlockLast, chip.program));
+    if (protects(config5 >> 8, high, kBootBit)) p.add(0, std::min(bootBlockLast, chip.program));
     for (int k = 0; k < kBlocks; ++k) {
-        const int first = k == 0 ? kBootBlockLast + 1 : k * kBlockBytes;
+        const int first = k == 0 ? bootBlockLast + 1 : k * kBlockBytes;
         if (first <= chip.program && protects(config5, low, 1 << k))
             p.add(first, std::min((k + 1) * kBlockBytes - 1, chip.program));
     }
@@ -123,7 +135,7 @@ int Pic18Algorithm::unprotectedConfig(const Session& s, int address, int value) 
     return value;
 }
 
-bool Pic18Algorithm::programProtection(Session& s) const { return protectPic18(s); }
+bool Pic18Algorithm::programProtection(Session& s) const { return protectPic18(s, *this); }
 
 void Pic18Algorithm::printProtectionCells(int configuration) const {
     printf("CONFIG5 0x%02X%02X", configuration >> 8 & 0xFF, configuration & 0xFF);

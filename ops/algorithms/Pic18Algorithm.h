@@ -42,9 +42,31 @@ public:
     bool programProtection(Session& s) const override;
     void printProtectionCells(int configuration) const override;
 
+    // What the write and verify walks ask of the generation.
+    // Bytes one programming writes (2 to 64): pic.cfg's buffer=, else the generation's own.
+    int bufferBytes(const ChipDefinition& chip) const;
+    virtual int ownBufferBytes() const { return 8; }
+    // The single-panel write mode set at 0x3C0006 before flash and configuration writes.
+    virtual bool hasPanelWriteMode() const { return true; }
+    // 0x55, 0xAA to EECON2 before each EEPROM write.
+    virtual bool unlocksEeprom() const { return true; }
+    // A row's table pointer loaded only in the bytes that differ from where the last row
+    // left it, not in all three.
+    virtual bool movesRowPointer() const { return false; }
+    // The clock low after the hold of a programming, before the next clock (P10, µs).
+    virtual int programLowUs() const { return 0; }
+    // The data sent for configuration byte offset when the file gives fileByte (-1: not
+    // given), the low byte at an even address, the high one at an odd address.
+    virtual int configData(const ChipDefinition& chip, int offset, int fileByte) const;
+    // A configuration byte the file leaves out keeps its erased value (ChipDefinition::erased),
+    // which verify then expects; else verify compares only the bytes the file gives.
+    virtual bool keepsErasedConfig() const { return false; }
+
 protected:
+    // The boot block from address 0, which code block 0 follows.
+    virtual int bootBlockBytes() const { return 0x200; }
     // What CONFIG5H:CONFIG5L protect.
-    static Protection protectionOf(const ChipDefinition& chip, int config5);
+    Protection protectionOf(const ChipDefinition& chip, int config5) const;
     // One bulk erase by control code, finished by a NOP with the erase hold.
     static void bulkErase(Session& s, int code, int holdMs);
 };

@@ -17,6 +17,7 @@ constexpr Entry kAlgorithms[] = {
     {Family::configErase14, configErase14Algorithm},
     {Family::chipErase14, chipErase14Algorithm},
     {Family::endedRows14, endedRows14Algorithm},
+    {Family::pic18Buffered, buffered18Algorithm},
 };
 
 // A family number no algorithm has: nothing is written, verified, erased or read; the dumps

@@ -17,3 +17,4 @@ const Algorithm& calibrated14Algorithm();
 const Algorithm& configErase14Algorithm();
 const Algorithm& chipErase14Algorithm();
 const Algorithm& endedRows14Algorithm();
+const Algorithm& buffered18Algorithm();

@@ -58,6 +58,9 @@ const Chip kChips[] = {
     {"18f452", "/18F452", 2, "p18_full", "cp_452", "preload=0:12\npreload=300008:00\npreload=300009:80\n", "CONFIG5 0x8000",
      "Code protection: all\nData protection: off\n",
      "Program memory 0x0000-0x7FFF is code-protected: not verified\n", 0},
+    {"18f4550", "/18F4550", 2, "part_18f4550", "cp_4550", "preload=0:12\npreload=300008:00\npreload=300009:80\n",
+     "CONFIG5 0x8000", "Code protection: all\nData protection: off\n",
+     "Program memory 0x0000-0x7FFF is code-protected: not verified\n", 0},
 };
 
 const std::string kRefusal = "): program memory reads as 0 and cannot be rewritten. Erase it with EA first.\n";
@@ -152,7 +155,8 @@ TEST_P(Protected, DumpsNameTheProtectedRangesAndEraseProgramKeepsProtection) {
     const RunResult r = inst.run({c.type, "/OSCCAL=3430"}, "r 0,7\nep\nq\n");
     EXPECT_TRUE(has(r, "Command:" + std::string(c.unverified).substr(0, std::string(c.unverified).find('\n') + 1)))
         << r.output;
-    const bool epLifts = std::string(c.name) == "16f77";  // its EP is the chip erase
+    // The 16F77's EP is the chip erase; the 18F4550's block erases take their blocks' protection.
+    const bool epLifts = std::string(c.name) == "16f77" || std::string(c.name) == "18f4550";
     EXPECT_EQ(has(r, "Code protection stays set after EP; EA removes it.\n"), !epLifts) << r.output;
 }
 

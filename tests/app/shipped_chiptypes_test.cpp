@@ -199,7 +199,7 @@ TEST(ShippedChipTypes, Pic18SectionsAgreeWithTheSimulatedParts) {
 // Erased values and buffer sizes no chip can have: a line naming the section and key, then
 // as if absent.
 TEST(ShippedChipTypes, ErasedAndBufferOutOfRangeAreRefused) {
-    const std::string base = "[A]\r\nfamily=8\r\nprogram=7fff\r\nmask=0,cf\r\n";
+    const std::string base = "[A]\r\nfamily=8\r\ndelay=2,5,10\r\nprogram=7fff\r\nmask=0,cf\r\n";
     struct Case {
         const char* lines;
         const char* warning;
@@ -222,7 +222,7 @@ TEST(ShippedChipTypes, ErasedAndBufferOutOfRangeAreRefused) {
     }
     // A 14-bit configuration word erased as 3fff.
     std::string printed;
-    const auto table = tableOf("[B]\r\nfamily=1\r\nerased=3fff\r\n", printed);
+    const auto table = tableOf("[B]\r\nfamily=1\r\ndelay=1,1,1\r\nerased=3fff\r\n", printed);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(table.slot[1].erased[0], 0x3FFF);
 }

@@ -142,3 +142,18 @@ TEST(Checksum14, ImageCellsCountAsTheChipHoldsThem) {
 }
 
 }  // namespace
+
+// A family-8 part's configuration bytes a file leaves out count at their erased values, as the
+// chip then holds them: the same sum as a file that gives those values.
+TEST(Checksum18, LeftOutConfigurationCountsAsErased) {
+    for (const char* name : {"18F4550", "18F2420"}) {
+        const ChipDefinition& chip = chipNamed(name);
+        auto images = std::make_unique<MemoryImages>();
+        images->clear();
+        const int leftOut = imageChecksum(chip, *images, algorithmFor(chip.family));
+        for (int j = 0; j < 14; ++j) images->put(images->config, j, {1, 0x300000 + j, chip.erased[j]});
+        EXPECT_EQ(leftOut, imageChecksum(chip, *images, algorithmFor(chip.family))) << name;
+        images->put(images->config, 1, {1, 0x300001, 0xFF});
+        EXPECT_NE(leftOut, imageChecksum(chip, *images, algorithmFor(chip.family))) << name;
+    }
+}
