@@ -127,7 +127,7 @@ bool protect14(Session& s) {
     s.board().powerUp();
     loadConfigurationAddress(s);
     s.engine().advanceAndRead(c.config - map14::kConfigBase);
-    s.engine().programWord(value, c.delay[0]);
+    s.algorithm().programCell(s, c.config, value);
     const int actual = s.engine().readWord() & c.mask[0];
     s.board().powerDown();
     if (actual == (value & c.mask[0])) return true;

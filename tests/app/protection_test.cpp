@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ const Chip kChips[] = {
      "Code protection: all\nData protection: on\n",
      "Program memory 0x0000-0x03FF is code-protected: not verified\n"
      "EEPROM 0x0000-0x007F is data-protected: not verified\n", 0},
+    {"16f628a", "/16F628A", 1, "part_16f628a", "cp_f628a", "preload=0:2805\npreload=2007:1f70\n",
+     "configuration 0x1F70", "Code protection: all\nData protection: off\n",
+     "Program memory 0x0000-0x07FF is code-protected: not verified\n", 0},
+    {"12f683", "/12F683", 1, "part_12f683", "cp_12f683", "preload=0:2805\npreload=2007:33a4\n",
+     "configuration 0x33A4", "Code protection: all\nData protection: off\n",
+     "Program memory 0x0000-0x07FF is code-protected: not verified\n", 0},
+    {"16f877a", "/16F877A", 2, "part_16f877a", "cp_f877a", "preload=0:2805\npreload=2007:1f72\n",
+     "configuration 0x1F72", "Code protection: all\nData protection: off\n",
+     "Program memory 0x0000-0x1FFF is code-protected: not verified\n", 0},
+    {"16f88", "/16F88", 1, "part_16f88", "cp_f88", "preload=0:2805\npreload=2007:1f70\n",
+     "configuration 0x1F70", "Code protection: all\nData protection: off\n",
+     "Program memory 0x0000-0x0FFF is code-protected: not verified\n", 0},
     {"18f452", "/18F452", 2, "p18_full", "cp_452", "preload=0:12\npreload=300008:00\npreload=300009:80\n", "CONFIG5 0x8000",
      "Code protection: all\nData protection: off\n",
      "Program memory 0x0000-0x7FFF is code-protected: not verified\n", 0},
@@ -155,8 +168,10 @@ TEST_P(Protected, DumpsNameTheProtectedRangesAndEraseProgramKeepsProtection) {
     const RunResult r = inst.run({c.type, "/OSCCAL=3430"}, "r 0,7\nep\nq\n");
     EXPECT_TRUE(has(r, "Command:" + std::string(c.unverified).substr(0, std::string(c.unverified).find('\n') + 1)))
         << r.output;
-    // The 16F77's EP is the chip erase; the 18F4550's block erases take their blocks' protection.
-    const bool epLifts = std::string(c.name) == "16f77" || std::string(c.name) == "18f4550";
+    // The 16F77's EP is the chip erase; the 18F4550's block erases take their blocks' protection;
+    // the newer 14-bit parts' program erase takes the configuration word.
+    const std::set<std::string> lifting = {"16f77", "18f4550", "16f628a", "12f683", "16f877a", "16f88"};
+    const bool epLifts = lifting.count(c.name) > 0;
     EXPECT_EQ(has(r, "Code protection stays set after EP; EA removes it.\n"), !epLifts) << r.output;
 }
 
