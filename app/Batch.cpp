@@ -45,7 +45,7 @@ void fillRecord(Session& s, ChipRecord& record) {
     for (int i = 0; i < kVddCount; ++i)
         if (s.tally.verifiedVoltages & (1u << i)) record.voltages.push_back(VddTable[i]);
     if (s.chip.count != 0 && s.chip.core == Core::pic14) record.cycleCounter = s.counter.cycleCounter;
-    if (!readableAfter(record.cause) || !hasAlgorithm(s)) return;
+    if (!readableAfter(record.cause)) return;
     const ChipReadBack back = readBack(s);
     record.chipChecksum = back.checksum;
     record.calibrationRead = back.hasCalibration;
@@ -77,8 +77,6 @@ bool runOneChip(Session& s, Batch& batch, ChipRecord& record, bool& replacementS
     }
     if (!interruptStopRequested() && !portAccessFailed(s)) finishProtection(s);
     portAccessFailed(s);
-    // A family the operations do not know leaves the chip untouched: no success either.
-    if (!hasAlgorithm(s)) noteCause(s, Cause::mismatch);
     if (interruptStopRequested()) noteCause(s, Cause::interrupted);
     record.cause = sessionCause(s);
     bool goOn = true;

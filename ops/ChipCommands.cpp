@@ -66,4 +66,3 @@ void forceCycleCounter(Session& s, int count) {
     printf("OK!");
 }
 
-bool hasAlgorithm(const Session& s) { return s.algorithm().core() != Core::none; }

@@ -16,6 +16,3 @@ void eraseChip(Session& s, EraseKind kind);
 // ZX: count (1 to 0x3FFE) becomes the chip's cycle counter after an erase of the whole chip.
 void forceCycleCounter(Session& s, int count);
 
-// False for a chip type whose family number has no programming algorithm: the operations
-// leave such a chip untouched.
-bool hasAlgorithm(const Session& s);

@@ -163,11 +163,6 @@ void printCycleCounter(const Session& s, const MemoryImages& chip) {
     printf("Cycle counter: %d\n", word == map14::kErasedWord ? 0 : word);
 }
 
-// The call point of the protection lines for X: describeProtection(s) takes this place
-// once the algorithms know their protection bits and the chip's read-out of them.
-// The chip's code and data protection as its configuration reads now.
-void protectionLines(Session& s, const MemoryImages&) { describeProtection(s); }
-
 }  // namespace
 
 std::string maskedBitText(int value, int n, int mask) {
@@ -204,7 +199,7 @@ void examineChip(Session& s, bool fileLoaded) {
     chip->clear();
     if (!s.algorithm().readChip(s, *chip)) return;
     printConfiguration(s.chip, *chip);
-    protectionLines(s, *chip);
+    describeProtection(s);
     printCalibration(s, *chip);
     printCycleCounter(s, *chip);
     printf("Checksum 0x%04X\n", imageChecksum(s.chip, *chip, s.algorithm()));
